@@ -1,0 +1,190 @@
+// What the framework sees of a graph node's entrance, and the records that it passes through it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/GraphNodes.h"
+#include "config/QimConfigInfo.h"
+#include "platform/Export.h"
+#include "platform/Metadata.h"
+#include "platform/StreamBuffer.h"
+
+namespace qim {
+
+enum ALGO_ENTRANCE_STATES : uint32_t {
+    ALGO_ENTRANCE_STATE_NONE = 0,
+    ALGO_ENTRANCE_STATE_CONFIGURED = 1,
+    ALGO_ENTRANCE_STATE_PROCESSING = 2,  // Asked for by every request, never stored.
+    ALGO_ENTRANCE_STATE_FLUSHING = 3,
+    ALGO_ENTRANCE_STATE_IDLE = 4,  // When new, and after a flush.
+};
+
+enum QUERY_TYPE : uint32_t {
+    QUERY_ZOOM_RATIO = 0,
+    QUERY_CAPTURE_CONTROL_INFO = 1,
+    QUERY_SEAMLESS_INFO = 2,
+    QUERY_VIDEO_STAGE_INFO = 3,
+    QUERY_SEAMLESS_CONFIG = 4,
+    QUERY_MCSS_FPS = 5,
+    QUERY_FALLBACK_INFO = 6,
+    QUERY_CAPTURE_REPROCESS = 7,
+    QUERY_SATPRO_INFO = 8,
+    QUERY_VIDEO_BOKEH_FOCUS = 9,
+};
+
+// A question to the algorithms, which answer by writing into `metadata` or `payload`.
+struct QueryParams {
+    GRAPH_NODE_ID nodeId = REALTIME_NODE;
+    MetadataPtr metadata{};
+    MetadataPtr characteristics{};
+    QUERY_TYPE queryType = QUERY_ZOOM_RATIO;
+    std::array<uint32_t, 4> zoomSizes{};  // Width and height of two images.
+    uint32_t imageWidth = 0;
+    uint32_t imageHeight = 0;
+    std::vector<MetadataPtr> physicalMetadata{};
+    uint64_t requestNumber = 0;
+    void* payload = nullptr;
+};
+
+struct EndConfigParam {
+    uint32_t imageWidth = 0;
+    uint32_t imageHeight = 0;
+    std::vector<std::shared_ptr<ConfiguredStream>> streams{};
+    QimConfigInfo configInfo{};
+    MetadataPtr metadata{};
+};
+
+struct FrameRequestInfo {
+    uint32_t frameNumber = 0;  // Requests of this frame fail from now on; 0 keeps the previous frame.
+    uint32_t requestId = 0;  // The adapter is told only when the oldest pending request has reached this id.
+};
+
+// The entrance of one graph node.
+//
+// The promise: a request that a configured entrance has queued gets exactly one final callback, from its
+// result or from a flush. By then the entrance holds no lock on its images, and attaches nothing more to
+// its buffers. Only an entrance that ends drops its pending requests without a callback: flush it first.
+//
+// Completion callbacks mostly run with the entrance's request lock held, and sometimes under the
+// registry's. Inside one, do not call the entrance or the registry, do not wait for a thread that does,
+// and do not let go of the last reference to the entrance (nor let a request hold one).
+//
+// Requests, queries, flushes and aborts may come from any threads at once. configure and endConfigure
+// must not overlap each other, a flush, or requests in flight.
+class QIM_EXPORT IAlgoEntrance {
+public:
+    enum ResultStatus : uint32_t {
+        STATUS_FAILED = 0,  // Final: failed or flushed.
+        STATUS_SUCCEEDED = 1,
+        STATUS_BUFFERS_RELEASED = 2,  // Not final: these inputs are the framework's again.
+    };
+
+    struct AlgoResultData {
+        uint64_t requestId = 0;
+        ResultStatus status = STATUS_FAILED;
+        StreamBufferList releasedBuffers{};
+    };
+
+    // While a request is pending its buffer lists are the entrance's, which reorders and shortens them.
+    struct AlgoRequestData {
+        static constexpr uint32_t VIDEO_BUILDER = 1;  // A builderType.
+        static constexpr uint32_t SURVIVES_FLUSH =
+            4;  // A requestKind: neither refused nor answered by a flush.
+
+        uint32_t requestId = 0;  // Unique among the requests that the adapter may still answer.
+        uint32_t frameNumber = 0;
+        uint32_t cameraId = 0;
+        std::function<void(AlgoResultData)> callback{};
+        StreamBufferList inputBuffers{};
+        StreamBufferList outputBuffers{};
+        std::vector<bool> inputNeedLock{};  // Written by the entrance: one lock mark per buffer.
+        std::vector<bool> outputNeedLock{};
+        MetadataPtr settings{};
+        MetadataPtr halMeta{};  // What the adapter reads, and writes its results into.
+        std::vector<MetadataPtr> physicalMetas{};
+        std::vector<uint32_t> physicalCameraIds{};
+        std::vector<std::string> rawAlgoNames{};
+        std::vector<std::string> yuvAlgoNames{};
+        bool isLastNode = false;
+        bool captureFlag = false;
+        uint32_t builderType = 0;
+        uint32_t requestKind = 0;
+        bool isSubDepthRequest = false;
+        bool needSkipRawStream = false;
+        uint64_t timestamp = 0;
+        bool aborted = false;
+    };
+
+    struct AlgoEntraceCreateData {
+        GRAPH_NODE_ID nodeId = REALTIME_NODE;
+        uint32_t cameraId = 0;
+        void* shareClientHandle = nullptr;  // Another entrance's adapter client; null to create one.
+        MetadataPtr appConfigSetting{};
+        QimConfigInfo configInfo{};
+    };
+
+    struct ConfigParam {
+        uint64_t reserved = 0;
+        QimConfigInfo configInfo{};
+        MetadataPtr metadata{};
+    };
+
+    // Uninitialises and destroys the adapter client unless it is shared. RAWPROC_NODE, YUVPROC_NODE and
+    // YUVPROC_ECHO_NODE are destroyed without being uninitialised.
+    virtual ~IAlgoEntrance() = default;
+
+    // Initialise and uninitialise the preview algorithms. Always true: a refusal is only logged.
+    virtual bool init(MetadataPtr metadata) = 0;
+    virtual bool uninit() = 0;
+
+    // Queues the request and sends it on its way. False has two meanings. An aborted request on the raw
+    // or YUV node, or a request during a flush, is refused: it is not queued and gets no callback. A
+    // request that lacks an image, a handle or metadata that it needs, or that the codec would not take,
+    // is queued and gets its callback with STATUS_FAILED.
+    //
+    // Images that stay locked for the algorithm are locked as "ALG_RT_IN" or "ALG_RT_OUT". Whatever
+    // carries a lock mark is unlocked at the end as "algo" with the flag set, held or not.
+    virtual bool processRequest(std::shared_ptr<AlgoRequestData> request) = 0;
+
+    // The body of the result thread, which the entrance starts itself.
+    virtual void processResult() = 0;
+
+    virtual std::string getAlgoName() = 0;
+
+    // Always true.
+    virtual bool configure(const ConfigParam& param) = 0;
+
+    // Answers every pending request with STATUS_FAILED on the calling thread, and leaves the entrance
+    // idle. An idle entrance (new, or flushed and not configured since) takes requests, but flushing it
+    // does nothing. Frames registered for deferred release stay registered. False while another flush is
+    // running. The argument is not read.
+    virtual bool flush(int64_t frameNumber) = 0;
+
+    // Synchronous, and always true: what the adapter did not answer stays as it was.
+    virtual bool queryAlgoInfo(QueryParams& params) = 0;
+    virtual bool getTranslatedZoomRatio(QueryParams& params) = 0;
+    virtual bool queryAlgoPreProcess(std::vector<std::string>& algoNames, MetadataPtr metadata) = 0;
+
+    virtual void* getDakClient() = 0;
+    virtual bool isSharedClient() const = 0;
+
+    // Both answer no request themselves. True when the adapter was told and accepted.
+    virtual bool abortCaptureRequest(FrameRequestInfo info, bool abortFrame) = 0;
+    virtual bool cleanCaptureRequest(int64_t captureId) = 0;
+
+    // Follows configure. Always true, whatever the adapter and the codec answered.
+    virtual bool endConfigure(EndConfigParam& param) = 0;
+
+    // Opens the packing library ahead of configure and returns its handle; null on other nodes.
+    virtual void* earlyOpen() = 0;
+
+    // Whether this physical camera delivered a placeholder in place of a frame.
+    virtual bool checkIsBufferDummy(const MetadataPtr& physicalMeta) = 0;
+};
+
+}  // namespace qim
