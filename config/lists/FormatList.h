@@ -1,0 +1,111 @@
+// X(name, format)
+#pragma once
+
+// 0x4000 to 0x4010 are the framework's own numbers, the others the platform's.
+// clang-format off
+#define QIM_STREAM_FORMATS(X) \
+    X(Format_UNKOWN, 0) \
+    X(Format_ImplementationDefined, 34) \
+    X(Format_RawOpaque, 36) \
+    X(Format_RGBA8888, 1) \
+    X(Format_RGBX8888, 2) \
+    X(Format_RGB888, 3) \
+    X(Format_RGB565, 4) \
+    X(Format_BGRA8888, 5) \
+    X(Format_YUV422NV16, 16) \
+    X(Format_YUV420NV21, 17) \
+    X(Format_YUV422YUY2, 20) \
+    X(Format_YUV420YV12, 0x32315659) \
+    X(Format_YCBCR_420_888, 35) \
+    X(Format_Jpeg, 33) \
+    X(Format_Y8, 0x20203859) \
+    X(Format_Y16, 0x20363159) \
+    X(Format_RawPlain16, 32) \
+    X(Format_RawPlain10, 37) \
+    X(Format_RawPlain12, 38) \
+    X(Format_P010, 54) \
+    X(Format_QIM_DEFINED, 0x4000) \
+    X(Format_Blob, 0x4001) \
+    X(Format_RawYUV8BIT, 0x4002) \
+    X(Format_RawPrivate, 0x4003) \
+    X(Format_RawMIPI, 0x4004) \
+    X(Format_RawMIPI8, 0x4005) \
+    X(Format_YUV420NV12, 0x4006) \
+    X(Format_RawMeta8BIT, 0x4007) \
+    X(Format_UBWCNV12, 0x4008) \
+    X(Format_UBWCNV124R, 0x4009) \
+    X(Format_YUV420NV12TP10, 0x400a) \
+    X(Format_YUV420NV21TP10, 0x400b) \
+    X(Format_YUV422NV16TP10, 0x400c) \
+    X(Format_PD10, 0x400d) \
+    X(Format_FDY8, 0x400e) \
+    X(Format_FDYUV420NV12, 0x400f) \
+    X(Format_RawPlain64, 0x4010) \
+    X(Format_UBWCTP10, 0x7fa30c09) \
+    X(Format_UBWCTP10MIPMAP, 549) \
+    X(Format_P010MIPMAP, 550) \
+    X(Format_YCrCb420_SP, 275) \
+    X(Format_NV12_VENUS, 0x7fa30c04) \
+    X(Format_TP10, 318) \
+    X(Format_NV12_ENCODER, 4096) \
+    X(Format_Pack_P010, 8217) \
+    X(Format_P012, 8220) \
+    X(Format_Pack_P012, 8222) \
+    X(Format_Raw14_Pack, 8707) \
+    X(Format_UFBC_NV12, 9476) \
+    X(Format_UFBC_NV21, 9477) \
+    X(Format_UFBC_YUV_P010, 9478) \
+    X(Format_AFBC_YUV_P010, 9488) \
+    X(Format_MTK_SMVR_BATCH02, 9728) \
+    X(Format_MTK_SMVR_BATCH04, 9729) \
+    X(Format_MTK_SMVR_BATCH08, 9730) \
+    X(Format_MTK_SMVR_BATCH16, 9731) \
+    X(Format_MTK_SMVR_BATCH32, 9732) \
+    X(Format_WARP_2PLANE, 0x2036315f) \
+    X(Format_MTK_SMVR_BATCH02_P010, 9744) \
+    X(Format_MTK_SMVR_BATCH04_P010, 9745) \
+    X(Format_MTK_SMVR_BATCH08_P010, 9746) \
+    X(Format_MTK_SMVR_BATCH16_P010, 9747) \
+    X(Format_MTK_SMVR_BATCH32_P010, 9748) \
+    X(Format_P210, 8205)
+// clang-format on
+
+// The graphics HAL's numbers.
+// clang-format off
+#define QIM_APP_FORMATS(X) \
+    X(PixelFormat_UNKOWN, 0) \
+    X(RGBA_8888, 1) \
+    X(RGBX_8888, 2) \
+    X(RGB_888, 3) \
+    X(RGB_565, 4) \
+    X(BGRA_8888, 5) \
+    X(YCBCR_422_SP, 16) \
+    X(YCRCB_420_SP, 17) \
+    X(YCBCR_422_I, 20) \
+    X(RGBA_FP16, 22) \
+    X(RAW16, 32) \
+    X(BLOB, 33) \
+    X(IMPLEMENTATION_DEFINED, 34) \
+    X(YCBCR_420_888, 35) \
+    X(RAW_OPAQUE, 36) \
+    X(RAW10, 37) \
+    X(RAW12, 38) \
+    X(RGBA_1010102, 43) \
+    X(Y8, 0x20203859) \
+    X(Y16, 0x20363159) \
+    X(YV12, 0x32315659) \
+    X(DEPTH_16, 48) \
+    X(DEPTH_24, 49) \
+    X(DEPTH_24_STENCIL_8, 50) \
+    X(DEPTH_32F, 51) \
+    X(DEPTH_32F_STENCIL_8, 52) \
+    X(STENCIL_8, 53) \
+    X(YCBCR_P010, 54) \
+    X(HSV_888, 55) \
+    X(NV12_ENCODEABLE, 4096) \
+    X(YCBCR_UFBC_P010, 9478) \
+    X(AFBC_YUV_P010, 9487) \
+    X(YCBCR_P210, 60) \
+    X(YCBCR_PACK_P010, 8217) \
+    X(YCBCR_P012, 8220)
+// clang-format on

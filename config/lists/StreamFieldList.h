@@ -1,0 +1,141 @@
+// X(name, value): the values of each field of a stream id, and after them the mask of the whole field.
+// The values of a field are numbers, not flags: TELE_MASK has every bit that WIDE_MASK has.
+#pragma once
+
+// clang-format off
+#define QIM_STREAM_FIELD_VALUES(X) \
+    /* Bits 0-4: external stream id */ \
+    X(STREAM_NON, 0) \
+    X(EXT_PREVIEW_OUT, 1) \
+    X(EXT_REALTIME_YUV_OUT, 2) \
+    X(EXT_JPEG_OUT, 3) \
+    X(EXT_QCFA_JPEG_OUT, 4) \
+    X(EXT_VIDEO_YUV_OUT, 5) \
+    X(EXT_SNAPSHOT_YUV_OUT, 6) \
+    X(EXT_RAW_OUT, 7) \
+    X(EXT_PIP_YUV_OUT, 8) \
+    X(EXT_VSS_YUV_OUT, 9) \
+    X(EXT_AI_SEGMENT_OUT, 10) \
+    X(EXT_AI_DEPTH_OUT, 11) \
+    X(EXT_AI_SKIN_OUT, 12) \
+    X(EXT_VIDEO_RAW_OUT, 13) \
+    X(EXT_STREAM_IN, 14) \
+    X(EXT_Y8_OUT, 15) \
+    X(EXT_BRELL_KOX_OUT, 16) \
+    X(EXT_VIDEO_YUV_COMPRESSION_OUT, 17) \
+    X(EXT_SNAPSHOT_LOGYUV_OUT, 18) \
+    X(EXT_MAX_STREAM_ID, 0x1f) \
+    /* Bits 5-8: device */ \
+    X(WIDE_MASK, 0x20) \
+    X(ULTRAWIDE_MASK, 0x40) \
+    X(TELE_MASK, 0x60) \
+    X(FRONT_MASK, 0x80) \
+    X(AUXMAIN_MASK, 0xa0) \
+    X(RTBONLY_MASK, 0xc0) \
+    X(LEGENCY_MASK, 0xe0) \
+    X(TELEEXTERNAL_MASK, 0x160) \
+    X(MAX_DEVICE_MASK, 0x1e0) \
+    /* Bits 9-10: special device */ \
+    X(POSTEDIT_MASK, 0x200) \
+    X(MAX_SPEC_DEVICE_MASK, 0x600) \
+    /* Bits 11-13: device type */ \
+    X(VSE_MASK, 0x800) \
+    X(WPE_MASK, 0x1000) \
+    X(CAPTURE_MASK, 0x1800) \
+    X(MEMC_MASK, 0x2000) \
+    X(DFP_MASK, 0x2800) \
+    X(MAX_DEVICE_TYPE_MASK, 0x3800) \
+    /* Bits 14-17: node */ \
+    X(RT_MASK, 0x4000) \
+    X(R2Y_MASK, 0x8000) \
+    X(Y2J_MASK, 0xc000) \
+    X(Y2Y_MASK, 0x10000) \
+    X(Y2Y2_MASK, 0x14000) \
+    X(Y2Y3_MASK, 0x18000) \
+    X(RP_MASK, 0x20000) \
+    X(YP_MASK, 0x24000) \
+    X(MAX_NODE_MASK, 0x3c000) \
+    /* Bits 18-19: node property */ \
+    X(LINKEXTY_MASK, 0x40000) \
+    X(MAX_NODE_PROP_MASK, 0xc0000) \
+    /* Bits 20-21: direction */ \
+    X(OUTPUT_MASK, 0x100000) \
+    X(INPUT_MASK, 0x200000) \
+    X(MAX_STREAM_DIRECT_MASK, 0x300000) \
+    /* Bits 22-23: session */ \
+    X(REALTIME_MASK, 0x400000) \
+    X(OFFLINE_MASK, 0x800000) \
+    X(MAX_SESSION_MASK, 0xc00000) \
+    /* Bits 24-25: format */ \
+    X(RAW_MASK, 0x1000000) \
+    X(YUV_MASK, 0x2000000) \
+    X(MAX_STREAM_FORMAT_MASK, 0x3000000) \
+    /* Bits 26-28: second format */ \
+    X(P010_MASK, 0x4000000) \
+    X(P012_MASK, 0x8000000) \
+    X(RGB_MASK, 0xc000000) \
+    X(MAX_STREAM_FORMAT2_MASK, 0x1c000000) \
+    /* Bits 29-31: bit depth */ \
+    X(BIT10_MASK, 0x20000000) \
+    X(BIT12_MASK_TEST, 0x40000000) \
+    X(BIT16_MASK, 0x60000000) \
+    X(MAX_STREAM_BIT_MASK, 0xe0000000) \
+    /* Bits 32-34: type */ \
+    X(VIDEO_MASK, 0x100000000) \
+    X(JPGPACK_SUB_MASK, 0x200000000) \
+    X(BOKEH_MASK, 0x300000000) \
+    X(MAX_STREAM_TYPE_MASK, 0x700000000) \
+    /* Bits 35-38: size */ \
+    X(ME_MASK, 0x800000000) \
+    X(SAT_MASK, 0x1000000000) \
+    X(F1_MASK, 0x1800000000) \
+    X(EIS_MASK, 0x2000000000) \
+    X(PIP_MASK, 0x2800000000) \
+    X(QCFA_MASK, 0x3000000000) \
+    X(SENSOR_SIZE_MASK, 0x3800000000) \
+    X(TINY_MASK, 0x4000000000) \
+    X(HCFA_MASK, 0x4800000000) \
+    X(LITE_MASK, 0x5000000000) \
+    X(MAX_STREAM_SIZE_MASK, 0x7800000000) \
+    /* Bits 39-41: property */ \
+    X(HWME_MASK, 0x8000000000) \
+    X(FUSION_MASK, 0x10000000000) \
+    X(VSS_MASK, 0x18000000000) \
+    X(SHORTEXRAW_MASK, 0x20000000000) \
+    X(SENSOR_FUSION_MASK, 0x28000000000) \
+    X(BIT12_MASK, 0x30000000000) \
+    X(MAX_STREAM_PROP_MASK, 0x38000000000) \
+    /* Bits 42-44: buffer info */ \
+    X(INPLACE_MASK, 0x40000000000) \
+    X(EXTINP_MASK, 0x80000000000) \
+    X(BRELL_MASK, 0xc0000000000) \
+    X(SHDR_MASK, 0x100000000000) \
+    X(MAX_BUFFER_INFO_MASK, 0x1c0000000000) \
+    /* Bits 45-48: feature */ \
+    X(GAINMAP_MASK, 0x200000000000) \
+    X(LATE_MASK, 0x400000000000) \
+    X(ECHO_MASK, 0x600000000000) \
+    X(DEPTH_MASK, 0x800000000000) \
+    X(SEGMENT_MASK, 0xa00000000000) \
+    X(ICMETA_MASK, 0xc00000000000) \
+    X(DOLBY_MASK, 0xe00000000000) \
+    X(PART_PAP_MASK, 0x1000000000000) \
+    X(WATERMARK_MASK, 0x1200000000000) \
+    X(SKIN_MASK, 0x1400000000000) \
+    X(LOWLANTENCY_MASK, 0x1600000000000) \
+    X(MAX_STREAM_FEATURE_MASK, 0x1e00000000000) \
+    /* Bits 49-50: order */ \
+    X(ORDER1_MASK, 0x2000000000000) \
+    X(ORDER2_MASK, 0x4000000000000) \
+    X(MAX_STREAM_ORDER_MASK, 0x6000000000000) \
+    /* Bits 51-52: second direction */ \
+    X(SELFIE_MASK, 0x8000000000000) \
+    X(MAX_DIRECTION_MASK, 0x18000000000000) \
+    /* Shorthands over two fields */ \
+    X(RAW10BIT, RAW_MASK | BIT10_MASK) \
+    X(RAW12BIT, RAW_MASK | BIT12_MASK) \
+    X(RAW16BIT, RAW_MASK | BIT16_MASK) \
+    X(YUV10BIT, YUV_MASK | BIT10_MASK) \
+    X(WIDESELFIE, WIDE_MASK | SELFIE_MASK) \
+    X(ULTRAWIDESELFIE, ULTRAWIDE_MASK | SELFIE_MASK)
+// clang-format on
