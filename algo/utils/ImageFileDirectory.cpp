@@ -1,0 +1,189 @@
+#include "algo/utils/ImageFileDirectory.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "algo/utils/ByteReader.h"
+#include "algo/utils/TiffFormat.h"
+#include "common/Log.h"
+#include "common/OneOf.h"
+
+using namespace qim;
+using namespace qim::tiff;
+
+static_assert(std::endian::native == std::endian::little, "Only big-endian segments are swapped");
+
+namespace {
+
+// An entry takes up to 4.4 times its 12 bytes in memory, a value as much as in the file.
+constexpr uint64_t kAllowancePerByte = 6;
+
+// More than a camera writes into one directory, and little enough to set aside on the word of a count.
+constexpr size_t kUsualEntryCount = 64;
+
+// Some writers give directory pointers this later addition to TIFF, which is a LONG by another name.
+constexpr uint16_t kIfdType = 13;
+
+bool isDirectoryPointer(uint16_t tag) {
+    return isOneOf<uint16_t>(tag, {EXIF_POINTER, GPS_POINTER, INTEROP_POINTER});
+}
+
+// Where the value of an entry lies, if all of it lies inside the bytes.
+std::optional<size_t> locateValue(const ByteReader& reader, size_t valueFieldOffset, uint64_t size) {
+    const auto field = reader.read<uint32_t>(valueFieldOffset);
+    if (!field) {
+        return std::nullopt;
+    }
+    const size_t offset = size > kValueFieldSize ? *field : valueFieldOffset;
+    return reader.holds(offset, size) ? std::optional(offset) : std::nullopt;
+}
+
+}  // namespace
+
+void ByteAlignUtils::swapBytes(uint8_t* element, size_t size) {
+    if (isOneOf(size, {sizeof(uint16_t), sizeof(uint32_t), sizeof(uint64_t)})) {
+        std::reverse(element, element + size);
+    }
+}
+
+void ByteAlignUtils::swapRationalBytes(uint8_t* rational) {
+    swapValue({rational, elementSize(RATIONAL)}, RATIONAL);
+}
+
+void ByteAlignUtils::swapValue(std::span<uint8_t> value, uint16_t type) {
+    const size_t width =
+        isOneOf<uint16_t>(type, {RATIONAL, SRATIONAL}) ? sizeof(uint32_t) : elementSize(type);
+    if (width <= 1) {
+        return;
+    }
+    for (; value.size() >= width; value = value.subspan(width)) {
+        std::reverse(value.data(), value.data() + width);
+    }
+}
+
+bool IFDEntry::updateValue(uint16_t newType, uint32_t newCount, const void* data) {
+    const uint64_t size = valueSize(newType, newCount);
+    if (size > INT32_MAX || (size > 0 && data == nullptr)) {
+        QIM_LOGE("exif tag 0x%04x: no value of type %u and count %u at %p", tag, newType, newCount, data);
+        return false;
+    }
+    type = newType;
+    count = newCount;
+    if (size > 0) {
+        value.resize(std::max<size_t>(value.size(), size));
+        std::memmove(value.data(), data, size);
+    }
+    return true;
+}
+
+ImageFileDirectory::Allowance::Allowance(size_t tiffSize) : m_left(kAllowancePerByte * tiffSize) {}
+
+// No entry gets more than half of what is left, so that large values cannot starve the small ones behind
+// them.
+bool ImageFileDirectory::Allowance::take(uint64_t valueSize) {
+    const uint64_t cost = sizeof(IFDEntry) + valueSize;
+    if (cost > m_left / 2) {
+        return false;
+    }
+    m_left -= cost;
+    return true;
+}
+
+ImageFileDirectory::ImageFileDirectory(bool isBigEndian) : bigEndian(isBigEndian) {}
+
+ImageFileDirectory::ImageFileDirectory(std::span<uint8_t> tiff, uint32_t offset, bool isBigEndian)
+    : bigEndian(isBigEndian) {
+    Allowance allowance(tiff.size());
+    readEntries(tiff, offset, allowance);
+}
+
+ImageFileDirectory::ImageFileDirectory(std::span<uint8_t> tiff, uint32_t offset, bool isBigEndian,
+                                       Allowance& allowance)
+    : bigEndian(isBigEndian) {
+    readEntries(tiff, offset, allowance);
+}
+
+void ImageFileDirectory::readEntries(std::span<uint8_t> tiff, uint32_t offset, Allowance& allowance) {
+    const ByteReader reader(tiff, byteOrder(bigEndian));
+    const auto count = reader.read<uint16_t>(offset);
+    if (!count) {
+        QIM_LOGW("exif directory at %u skipped: it lies outside the segment", offset);
+        return;
+    }
+    entries.reserve(std::min<size_t>(*count, kUsualEntryCount));
+    for (size_t index = 0; index < *count; ++index) {
+        if (!reader.holds(entryOffset(offset, index), kEntrySize)) {
+            QIM_LOGW("exif directory at %u: the segment ends after %zu of %u entries", offset, index, *count);
+            return;
+        }
+        readEntry(tiff, entryOffset(offset, index), allowance);
+    }
+}
+
+void ImageFileDirectory::readEntry(std::span<uint8_t> tiff, size_t offset, Allowance& allowance) {
+    const ByteReader reader(tiff, byteOrder(bigEndian));
+    IFDEntry entry;
+    entry.tag = reader.read<uint16_t>(offset).value_or(0);
+    entry.type = reader.read<uint16_t>(offset + kTypeInEntry).value_or(0);
+    entry.count = reader.read<uint32_t>(offset + kCountInEntry).value_or(0);
+    if (entry.type == kIfdType && isDirectoryPointer(entry.tag)) {
+        entry.type = LONG;
+    }
+
+    const uint64_t size = valueSize(entry.type, entry.count);
+    if (elementSize(entry.type) == 0) {
+        QIM_LOGW("exif tag 0x%04x skipped: unknown type %u", entry.tag, entry.type);
+    } else if (!locateValue(reader, offset + kValueFieldInEntry, size)) {
+        QIM_LOGW("exif tag 0x%04x skipped: its %llu bytes lie outside the segment", entry.tag, asLlu(size));
+    } else if (!allowance.take(size)) {
+        QIM_LOGW("exif tag 0x%04x skipped: too many entries name the same bytes", entry.tag);
+    } else if (readEntryValue(tiff, offset + kValueFieldInEntry, entry)) {
+        entries.push_back(std::move(entry));
+    }
+}
+
+bool ImageFileDirectory::readEntryValue(std::span<uint8_t> tiff, size_t valueFieldOffset,
+                                        IFDEntry& entry) const {
+    const uint64_t size = valueSize(entry.type, entry.count);
+    const auto offset = locateValue(ByteReader(tiff, byteOrder(bigEndian)), valueFieldOffset, size);
+    if (!offset) {
+        return false;
+    }
+    const auto source = tiff.subspan(*offset, size);
+    entry.sourceValue = source.data();
+    entry.sourceSize = source.size();
+    entry.value.assign(source.begin(), source.end());
+    if (bigEndian) {
+        ByteAlignUtils::swapValue(entry.value, entry.type);
+    }
+    return true;
+}
+
+IFDEntry* ImageFileDirectory::findEntry(uint16_t tag) {
+    return const_cast<IFDEntry*>(std::as_const(*this).findEntry(tag));
+}
+
+const IFDEntry* ImageFileDirectory::findEntry(uint16_t tag) const {
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [tag](const IFDEntry& entry) { return entry.tag == tag; });
+    return found == entries.end() ? nullptr : &*found;
+}
+
+std::optional<uint32_t> ImageFileDirectory::numberOf(const IFDEntry& entry, size_t index) const {
+    const ByteReader hostOrder(entry.value, ByteOrder::LittleEndian);
+    switch (entry.type) {
+        case SHORT:
+        case SSHORT:
+            return hostOrder.read<uint16_t>(index * sizeof(uint16_t));
+        case LONG:
+        case SLONG:
+            return hostOrder.read<uint32_t>(index * sizeof(uint32_t));
+        case BYTE:
+        case UNDEFINED:  // Single bytes were not swapped: four of them are still in the segment's order.
+            return ByteReader(entry.value, byteOrder(bigEndian)).read<uint32_t>(index * sizeof(uint32_t));
+        default:
+            return std::nullopt;
+    }
+}

@@ -1,0 +1,264 @@
+// ExifHelper: finding the segment, reading it, and editing its entries.
+#include "algo/utils/exifHelper.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "common/Log.h"
+#include "common/OneOf.h"
+
+using namespace qim;
+using namespace qim::jpeg;
+using namespace qim::tiff;
+using namespace std::string_view_literals;
+
+namespace {
+
+// The scan takes no marker that has fewer bytes than this from itself to the end.
+constexpr int32_t kMinScanLength = 20;
+
+// The sixth byte of the header is padding, and not every camera makes it zero.
+bool hasExifSignature(std::span<const uint8_t> app1) {
+    return ByteReader(app1).matches(kMarkerSize + kLengthSize, "Exif\0"sv);
+}
+
+size_t segmentSizeAt(const ByteReader& file, size_t position) {
+    return kMarkerSize + file.read<uint16_t>(position + kMarkerSize).value_or(0);
+}
+
+// The bytes from the TIFF header to the end of the segment.
+template <typename Byte>
+std::span<Byte> tiffOf(std::span<Byte> app1) {
+    const size_t end = std::min(app1.size(), segmentSizeAt(ByteReader(app1), 0));
+    return app1.first(end).subspan(std::min(end, kHeaderInSegment));
+}
+
+// How far the scan moves on from a marker that it does not want. What looks like a marker inside a segment is
+// a table's value or belongs to an embedded picture; but a length that leads to no marker is not believed.
+size_t stepOver(const ByteReader& file, size_t position, uint8_t code) {
+    const size_t size = segmentSizeAt(file, position);
+    const bool isSegment = hasLength(code) && file.read<uint8_t>(position + size) == kMarkerPrefix;
+    return code == APP1 || isSegment ? size : 1;
+}
+
+// The position of the first APP0 or EXIF segment, or of an APP1 marker that the bytes begin with.
+std::optional<size_t> findSegment(std::span<const uint8_t> bytes) {
+    const ByteReader file(bytes);
+    for (size_t position = 0; file.holds(position, kMinScanLength);) {
+        QIM_LOGI("Gainmap exif 0-1 jpeg %p size %d", bytes.data(), asInt(bytes.size()));
+        if (bytes[position] != kMarkerPrefix) {
+            ++position;
+            continue;
+        }
+        QIM_LOGI("Gainmap exif 0-2 isJFIF %d offset %d", 0, -1);
+        const uint8_t code = bytes[position + 1];
+        if (code == EOI) {
+            break;
+        }
+        if (code == APP0 || (code == APP1 && (position == 0 || hasExifSignature(bytes.subspan(position))))) {
+            return position;
+        }
+        if (code == APP1) {
+            QIM_LOGI("APP1 segment at %zu skipped: it has no Exif signature", position);
+        }
+        position += stepOver(file, position, code);
+    }
+    return std::nullopt;
+}
+
+// Reads the directories of one segment, each at most once.
+class DirectoryReader {
+public:
+    DirectoryReader(std::span<uint8_t> tiff, bool bigEndian, std::vector<ImageFileDirectory>& ifds)
+        : m_tiff(tiff), m_bigEndian(bigEndian), m_ifds(ifds), m_allowance(tiff.size()) {}
+
+    void readAll(uint32_t ifd0Offset) {
+        read(IFD0, ifd0Offset);
+        for (const DirectoryPointer& pointer : kDirectoryPointers) {
+            follow(pointer);
+        }
+        // Last, so that a link that strays into another directory does not take it from its owner.
+        if (const uint32_t next = nextOffsetOf(IFD0); next != 0) {
+            read(IFD1, next);
+        }
+    }
+
+private:
+    void read(Directory ifd, uint32_t offset) {
+        if (offset < kHeaderSize || !reader().holds(offset, kEntryCountSize)) {
+            QIM_LOGW("exif directory %d skipped: offset %u lies outside the segment's data", ifd, offset);
+        } else if (isOneOf(offset, m_offsets)) {
+            QIM_LOGW("exif directory %d skipped: offset %u is another directory's", ifd, offset);
+        } else {
+            m_offsets[ifd] = offset;
+            m_ifds[ifd] = ImageFileDirectory(m_tiff, offset, m_bigEndian, m_allowance);
+        }
+    }
+
+    void follow(const DirectoryPointer& pointer) {
+        const ImageFileDirectory& parent = m_ifds[pointer.parent];
+        const IFDEntry* entry = wasRead(pointer.parent) ? parent.findEntry(pointer.tag) : nullptr;
+        if (entry != nullptr) {
+            read(pointer.child, parent.numberOf(*entry).value_or(0));
+        }
+    }
+
+    uint32_t nextOffsetOf(Directory ifd) const {
+        if (!wasRead(ifd)) {
+            return 0;
+        }
+        const uint16_t count = reader().read<uint16_t>(m_offsets[ifd]).value_or(0);
+        return reader().read<uint32_t>(entryOffset(m_offsets[ifd], count)).value_or(0);
+    }
+
+    bool wasRead(Directory ifd) const { return m_offsets[ifd] != 0; }
+    ByteReader reader() const { return ByteReader(m_tiff, byteOrder(m_bigEndian)); }
+
+    std::span<uint8_t> m_tiff;
+    bool m_bigEndian;
+    std::vector<ImageFileDirectory>& m_ifds;
+    ImageFileDirectory::Allowance m_allowance;
+    std::array<uint32_t, DIRECTORY_COUNT> m_offsets{};
+};
+
+}  // namespace
+
+int32_t ExifHelper::readFrom(uint8_t* data, int32_t length) {
+    QIM_LOGI("Gainmap exif 0-0 jpeg %p size %d", data, length);
+    if (length == 0) {
+        return startFresh(length);
+    }
+    if (data == nullptr || length < kMinScanLength) {
+        return -1;
+    }
+    const std::span bytes(data, static_cast<size_t>(length));
+    const auto position = findSegment(bytes);
+    if (!position) {
+        return -1;
+    }
+    const bool isApp1 = bytes[*position + 1] == APP1;
+    if (isApp1 && *position == 0) {
+        return startFresh(length);
+    }
+    const size_t size = segmentSizeAt(ByteReader(bytes), *position);
+    if (*position + size >= bytes.size()) {
+        return -1;
+    }
+    exifDataOffset = static_cast<int32_t>(*position);
+    if (isApp1) {
+        init(bytes.subspan(*position));
+    } else {
+        init();
+    }
+    return static_cast<int32_t>(size);
+}
+
+int32_t ExifHelper::startFresh(int32_t length) {
+    QIM_LOGI("Gainmap exif 1 isJFIF %d offset %d", 0, 0);
+    exifDataOffset = 0;
+    init();
+    QIM_LOGI("Gainmap exif exifSize %d size %d", kFreshSegmentSize, length);
+    return kFreshSegmentSize;
+}
+
+void ExifHelper::init() {
+    resetHeader(false);
+    app1Length = 0;
+    ifd0Offset = kHeaderSize;
+}
+
+void ExifHelper::init(std::span<uint8_t> app1) {
+    if (!hasExifSignature(app1)) {
+        QIM_LOGE("APP1 segment not read: it has no Exif signature");
+        return;
+    }
+    const auto tiff = tiffOf(app1);
+    resetHeader(needSwapBytes(app1));
+    app1Length = ByteReader(app1).read<uint16_t>(kMarkerSize).value_or(0);
+    ifd0Offset = ByteReader(tiff, byteOrder(bigEndian)).read<uint32_t>(kIfd0OffsetInHeader).value_or(0);
+    initIFDs(tiff, ifd0Offset);
+    readThumbnail(app1);
+}
+
+void ExifHelper::resetHeader(bool isBigEndian) {
+    marker = kMarker;
+    exifHeader = kExifHeader;
+    tiffHeader = isBigEndian ? kBigEndianHeader : kLittleEndianHeader;
+    bigEndian = isBigEndian;
+    growDirectories(DIRECTORY_COUNT);
+}
+
+void ExifHelper::growDirectories(size_t count) {
+    if (ifds.size() < count) {
+        ifds.resize(count, ImageFileDirectory(bigEndian));
+    }
+}
+
+bool ExifHelper::needSwapBytes(std::span<const uint8_t> app1) {
+    return ByteReader(app1).matches(kHeaderInSegment, "MM");
+}
+
+void ExifHelper::initIFDs(std::span<uint8_t> tiff, uint32_t firstOffset) {
+    if (tiff.data() != nullptr) {
+        growDirectories(DIRECTORY_COUNT);
+        DirectoryReader(tiff, bigEndian, ifds).readAll(firstOffset);
+    }
+}
+
+void ExifHelper::readThumbnail(std::span<const uint8_t> app1) {
+    if (hasDirectory(IFD1)) {
+        const ByteReader tiff(tiffOf(app1));
+        readJpegThumbnail(tiff);
+        readStrips(tiff);
+    }
+}
+
+bool ExifHelper::readExif(ExifTag exifTag, IFDEntry& entry) const {
+    const IFDEntry* found = hasDirectory(exifTag.ifd) ? ifds[exifTag.ifd].findEntry(exifTag.tag) : nullptr;
+    if (found == nullptr) {
+        return false;
+    }
+    entry = *found;
+    return true;
+}
+
+int ExifHelper::writeExif(int ifd, uint16_t tag, uint16_t type, uint32_t count, const void* data) {
+    if (ifd < 0 || ifd >= DIRECTORY_COUNT) {
+        return -1;
+    }
+    growDirectories(ifd + 1);
+    if (IFDEntry* existing = ifds[ifd].findEntry(tag)) {
+        return existing->updateValue(type, count, data) ? 0 : -1;
+    }
+    IFDEntry entry;
+    entry.tag = tag;
+    if (!entry.updateValue(type, count, data)) {
+        return -1;
+    }
+    ifds[ifd].entries.push_back(std::move(entry));
+    return 0;
+}
+
+bool ExifHelper::updateExifOnOriginalJpeg(ExifTag exifTag, uint16_t type, uint32_t count, const void* data) {
+    IFDEntry* entry = hasDirectory(exifTag.ifd) ? ifds[exifTag.ifd].findEntry(exifTag.tag) : nullptr;
+    if (entry == nullptr || entry->sourceValue == nullptr) {
+        return false;
+    }
+    // writeExif may have grown the entry, but not its room in the JPEG.
+    const uint64_t room = std::min<uint64_t>(valueSize(entry->type, entry->count), entry->sourceSize);
+    const uint64_t size = valueSize(type, count);
+    if (size > room || (size > 0 && data == nullptr)) {
+        return false;
+    }
+    entry->type = type;
+    entry->count = count;
+    if (size > 0) {
+        std::memmove(entry->sourceValue, data, size);
+    }
+    if (ifds[exifTag.ifd].bigEndian) {
+        ByteAlignUtils::swapValue({entry->sourceValue, static_cast<size_t>(size)}, type);
+    }
+    return true;
+}
