@@ -1,0 +1,231 @@
+// Putting an EXIF segment into a JPEG, and finding one there.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "algo/utils/ByteReader.h"
+#include "algo/utils/JpegMarkers.h"
+#include "algo/utils/exifHelper.h"
+#include "algo/utils/exif_info.h"
+#include "common/Log.h"
+#include "common/OneOf.h"
+
+namespace qim {
+namespace {
+
+using namespace jpeg;
+using namespace std::string_view_literals;
+using Bytes = std::span<const uint8_t>;
+
+constexpr int kFailed = -1;
+constexpr size_t kSegmentHeaderSize = kMarkerSize + kLengthSize;
+
+// A marker, its length and its payload, all inside the data.
+struct Segment {
+    size_t begin;
+    uint8_t code;
+    Bytes payload;
+
+    size_t payloadBegin() const { return begin + kSegmentHeaderSize; }
+    size_t end() const { return payloadBegin() + payload.size(); }
+
+    bool is(Marker marker, std::string_view signature) const {
+        return code == marker && ByteReader(payload).matches(0, signature);
+    }
+    bool isExif() const { return is(APP1, "Exif\0"sv); }
+    bool isIccChunk() const { return is(APP2, "ICC_PROFILE\0"sv); }
+    bool isMultiPictureIndex() const { return is(APP2, "MPF\0"sv); }
+};
+
+// The byte behind a marker prefix; 0, which names no marker, behind any other byte.
+uint8_t markerAt(const ByteReader& file, size_t position) {
+    return file.read<uint8_t>(position) == kMarkerPrefix ? file.read<uint8_t>(position + 1).value_or(0) : 0;
+}
+
+std::optional<Segment> segmentAt(const ByteReader& file, size_t position) {
+    const size_t length = file.read<uint16_t>(position + kMarkerSize).value_or(0);
+    if (length < kLengthSize) {
+        return std::nullopt;
+    }
+    const std::optional<Bytes> payload = file.slice(position + kSegmentHeaderSize, length - kLengthSize);
+    return payload ? std::optional(Segment{position, markerAt(file, position), *payload}) : std::nullopt;
+}
+
+// The first segment from `position` on that lies whole in front of the image data.
+std::optional<Segment> nextSegment(const ByteReader& file, size_t position) {
+    for (; position < file.size(); ++position) {
+        const uint8_t code = markerAt(file, position);
+        if (isOneOf(code, {SOS, EOI})) {
+            break;
+        }
+        if (hasLength(code)) {
+            return segmentAt(file, position);
+        }
+    }
+    return std::nullopt;
+}
+
+// What is to stand in place of the data's first `oldSize` bytes.
+struct NewHead {
+    std::vector<uint8_t> bytes;
+    size_t oldSize = 0;
+
+    // Cuts come in the order of the data; what lies between them is kept.
+    void replace(Bytes data, size_t begin, size_t end, Bytes with) {
+        for (const Bytes piece : {data.subspan(oldSize, begin - oldSize), with}) {
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+        }
+        oldSize = end;
+    }
+};
+
+// The size to replace is taken from the data, since for a segment at offset 0 the editor does not report it.
+std::optional<NewHead> planHead(Bytes data, size_t exifOffset, Bytes newSegments, bool dropsOldProfile) {
+    const ByteReader file(data);
+    NewHead head;
+    bool isPlaced = false;
+    size_t movableEnd = data.size();
+    for (auto segment = nextSegment(file, 0); segment; segment = nextSegment(file, segment->end())) {
+        if (segment->begin == exifOffset) {
+            // Any other APP1 segment, such as XMP, stays behind the new one.
+            const bool isReplaced = segment->code == APP0 || segment->isExif();
+            head.replace(data, segment->begin, isReplaced ? segment->end() : segment->begin, newSegments);
+            isPlaced = true;
+        } else if (dropsOldProfile && segment->isIccChunk()) {
+            head.replace(data, segment->begin, segment->end(), {});
+        } else if (segment->isMultiPictureIndex()) {
+            movableEnd = std::min(movableEnd, segment->begin);
+        }
+    }
+    if (!isPlaced) {
+        QIM_LOGE("exif not written: no whole segment begins at offset %zu", exifOffset);
+        return std::nullopt;
+    }
+    // The index holds the distance from itself to each further picture.
+    if (head.oldSize > movableEnd) {
+        QIM_LOGE("exif not written: it would invalidate the multi-picture index at offset %zu", movableEnd);
+        return std::nullopt;
+    }
+    return head;
+}
+
+// Returns the new length.
+std::optional<int> placeSegments(std::span<uint8_t> buffer, size_t length, size_t exifOffset,
+                                 Bytes newSegments, bool dropsOldProfile) {
+    const std::optional<NewHead> head =
+        length == 0 ? NewHead{{newSegments.begin(), newSegments.end()}}
+                    : planHead(buffer.first(length), exifOffset, newSegments, dropsOldProfile);
+    if (!head) {
+        return std::nullopt;
+    }
+    const Bytes remainder = buffer.first(length).subspan(head->oldSize);
+    const size_t newLength = head->bytes.size() + remainder.size();
+    if (newLength > buffer.size()) {
+        QIM_LOGE("exif not written: %zu bytes do not fit a buffer of %zu", newLength, buffer.size());
+        return std::nullopt;
+    }
+    std::memmove(buffer.subspan(head->bytes.size()).data(), remainder.data(), remainder.size());
+    std::copy(head->bytes.begin(), head->bytes.end(), buffer.begin());
+    return static_cast<int>(newLength);
+}
+
+// Empty when the entries are too large for one segment.
+std::vector<uint8_t> serialise(ExifHelper& editor, const std::vector<ExifInfo>& entries, int isSupportP3) {
+    for (const ExifInfo& entry : entries) {
+        if (entry.value.size() < tiff::valueSize(entry.type, entry.count) ||
+            editor.writeExif(entry.ifd, entry.tag, entry.type, entry.count, entry.value.data()) != 0) {
+            QIM_LOGE("exif entry 0x%04x left out: directory %d, type %d, count %u, %zu bytes", entry.tag,
+                     entry.ifd, entry.type, entry.count, entry.value.size());
+        }
+    }
+    std::vector<uint8_t> segments = editor.write();
+    QIM_LOGI("Gainmap exif writeJpegExif isSupportP3:%d", isSupportP3);
+    if (isSupportP3 != 0 && !segments.empty()) {
+        segments.insert(segments.end(), EXIF_ICC_INFO.begin(), EXIF_ICC_INFO.end());
+    }
+    return segments;
+}
+
+// The first APP1 marker; 0 when there is none, and nothing when an APP0 marker comes first.
+std::optional<size_t> findApp1(const ByteReader& file) {
+    constexpr size_t kMinScanLength = 20;
+    for (size_t position = 0; file.holds(position, kMinScanLength); ++position) {
+        switch (markerAt(file, position)) {
+            case APP0:
+                return std::nullopt;
+            case APP1:
+                return position;
+            case EOI:
+                return 0;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int writeJpegExif(uint8_t* buffer, int length, int bufferSize, const std::vector<ExifInfo>& entries,
+                  int isSupportP3) {
+    QIM_LOGI("Gainmap exif write exif E, jpeg %p size %d buff %d", buffer, length, bufferSize);
+    if (buffer == nullptr || length > bufferSize) {
+        QIM_LOGE("exif not written: buffer %p of %d bytes cannot hold its %d", buffer, bufferSize, length);
+        return kFailed;
+    }
+    ExifHelper editor;
+    const int initSize = editor.readFrom(buffer, length);
+    const int exifOffset = editor.getExifDataOffset();
+    if (initSize < 1 || exifOffset < 0) {
+        QIM_LOGI("Gainmap exif write exif failed, initSize %d exifOffset %d", initSize, exifOffset);
+        return kFailed;
+    }
+
+    const std::vector<uint8_t> segments = serialise(editor, entries, isSupportP3);
+    if (segments.empty()) {
+        QIM_LOGE("exif not written: the entries do not fit one segment");
+        return kFailed;
+    }
+    const int afterSize = asInt(segments.size());
+    QIM_LOGI(
+        "Gainmap exif write exif initSize %d exifOffset %d afterSize %d currentByteAlign %d tiffByteAlign %c",
+        initSize, exifOffset, afterSize, editor.currentByteAlign(), editor.getByteAlignInfo());
+
+    const std::optional<int> newLength = placeSegments({buffer, static_cast<size_t>(bufferSize)}, length,
+                                                       exifOffset, segments, isSupportP3 != 0);
+    if (!newLength) {
+        return kFailed;
+    }
+    QIM_LOGI("Gainmap exif write exif X, initSize %d exifOffset %d afterSize %d", initSize, exifOffset,
+             afterSize);
+    return length == 0 ? 0 : *newLength;
+}
+
+bool ReadExifJpegR(const uint8_t* jpeg, uint32_t length, uint32_t& exifSize, uint32_t& exifOffset,
+                   uint32_t& iccSize, uint32_t& iccOffset) {
+    QIM_LOGI("Gainmap exif 0-0 jpeg %p size %d", jpeg, asInt(length));
+    if (length == 0) {
+        QIM_LOGI("Gainmap exif 1 isJFIF %d offset %d", 0, 0);
+    }
+    const ByteReader file({jpeg, jpeg != nullptr ? length : 0});
+    const std::optional<size_t> start = findApp1(file);
+    if (!start) {
+        return false;
+    }
+    QIM_LOGI("Gainmap exif 0-1 offset %d size %d", asInt(*start), asInt(length));
+    const std::optional<Segment> exif = segmentAt(file, *start);
+    if (!exif || exif->end() + kMarkerSize >= length) {
+        return false;
+    }
+    QIM_LOGI("Gainmap exif 0-2 offset %d size %d", asInt(*start), asInt(length));
+    exifOffset = static_cast<uint32_t>(exif->payloadBegin());
+    exifSize = static_cast<uint32_t>(exif->payload.size());
+
+    if (const std::optional<Segment> icc = segmentAt(file, exif->end()); icc && icc->code == APP2) {
+        iccOffset = static_cast<uint32_t>(icc->payloadBegin());
+        iccSize = static_cast<uint32_t>(icc->payload.size());
+    }
+    return true;
+}
+
+}  // namespace qim
