@@ -1,0 +1,190 @@
+// Editing the model, writing it, and editing the original bytes.
+#include "tests/exif/ExifModel.h"
+#include "tests/exif/OtherReaders.h"
+#include "tests/support/LogCapture.h"
+
+namespace qim::test::fixture {
+namespace {
+
+using namespace std::string_view_literals;
+using namespace tiff;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::Pair;
+using testing::SizeIs;
+using testing::UnorderedElementsAre;
+
+constexpr uint16_t kUpright = 1;
+constexpr uint16_t kSoftware = 0x0131;
+
+ExifHelper freshModel() {
+    ExifHelper exif;
+    exif.init();
+    return exif;
+}
+
+TEST(ExifWrite, LaysOutAFreshSegment) {
+    ExifHelper exif = freshModel();
+    ASSERT_EQ(exif.writeExif(IFD0, kOrientation, SHORT, 1, &kUpright), 0);
+
+    const Bytes emptyDirectory(6);
+    const Bytes expected = join({
+        {0xFF, 0xE1, 0, 94, 'E', 'x', 'i', 'f', 0, 0},
+        {'I', 'I', 42, 0, 8, 0, 0, 0},
+        {3, 0},
+        {0x12, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+        {0x69, 0x87, 4, 0, 1, 0, 0, 0, 56, 0, 0, 0},
+        {0x25, 0x88, 4, 0, 1, 0, 0, 0, 80, 0, 0, 0},
+        {50, 0, 0, 0},
+        emptyDirectory,
+        {1, 0},
+        {0x05, 0xA0, 4, 0, 1, 0, 0, 0, 74, 0, 0, 0},
+        {0, 0, 0, 0},
+        emptyDirectory,
+        emptyDirectory,
+    });
+    EXPECT_EQ(exif.write(), expected);
+    // The three pointers are entries now, and get their room once more.
+    EXPECT_THAT(exif.write(), SizeIs(expected.size() + 3 * kEntrySize));
+}
+
+TEST(ExifWrite, KeepsEntriesUnsortedAndValuesUnpaddedAndShortened) {
+    ExifHelper exif = freshModel();
+    exif.writeExif(IFD0, 3, ASCII, 12, "a long value");
+    exif.writeExif(IFD0, 2, ASCII, 4, "four");
+    exif.writeExif(IFD0, 1, ASCII, 5, "FIVE!");
+    exif.writeExif(IFD0, 3, UNDEFINED, 5, "short");
+    EXPECT_EQ(exif.ifds[IFD0].entries[0].value, text("shortg value"));
+
+    const Bytes app1 = exif.write();
+    constexpr size_t kValueArea = 96 + 2 * kEntrySize;
+    EXPECT_EQ(Bytes(app1.begin() + kValueArea, app1.end()), text("shortFIVE!"));
+    const OpenedFile file(app1);
+    EXPECT_THAT(file.tags(IFD0), ElementsAre(3, 2, 1, EXIF_POINTER, GPS_POINTER));
+    EXPECT_EQ(file.exif.ifds[IFD0].entries[0].type, UNDEFINED);
+    EXPECT_EQ(file.value<uint8_t>(IFD0, 2), text("four"));
+}
+
+TEST(ExifWrite, RefusesUnknownDirectoriesAndValuesThatCannotExist) {
+    ExifHelper exif;
+    EXPECT_EQ(exif.writeExif(EXIF_IFD, kOrientation, SHORT, 1, &kUpright), 0);
+    EXPECT_EQ(exif.writeExif(5, kOrientation, SHORT, 1, &kUpright), -1);
+    EXPECT_EQ(exif.writeExif(-1, kOrientation, SHORT, 1, &kUpright), -1);
+    EXPECT_EQ(exif.writeExif(EXIF_IFD, kOrientation, LONG, 0x40000000, &kUpright), -1);
+    EXPECT_EQ(exif.writeExif(EXIF_IFD, kMake, ASCII, 1, nullptr), -1);
+
+    ASSERT_THAT(exif.ifds, SizeIs(3));
+    ASSERT_THAT(exif.ifds[EXIF_IFD].entries, SizeIs(1));
+    EXPECT_EQ(exif.ifds[EXIF_IFD].entries[0].count, 1);
+}
+
+TEST(ExifWrite, WritesNothingBeyondTheLengthField) {
+    const auto writeOfSize = [](uint32_t segmentSize) {
+        const Bytes value(segmentSize - 96);
+        ExifHelper exif = freshModel();
+        exif.writeExif(IFD0, kMake, BYTE, value.size(), value.data());
+        return exif.write();
+    };
+    const LogCapture log;
+    EXPECT_EQ(OpenedFile(writeOfSize(65537)).exif.app1Length, 65535);
+    EXPECT_THAT(writeOfSize(65538), IsEmpty());
+    EXPECT_TRUE(log.contains(QIM_LOG_LEVEL_ERROR, "65538 bytes")) << log;
+}
+
+TEST(ExifWrite, MakesRoomForTheEntriesOfANewThumbnail) {
+    ExifHelper exif = freshModel();
+    exif.thumbnail = cameraThumbnail();
+    exif.writeExif(INTEROP_IFD, kInteropIndex, ASCII, 4, "R98");
+
+    const LibExifView view = readWithLibExif(jpegWith({exif.write()}));
+    EXPECT_EQ(view.thumbnail, cameraThumbnail());
+    EXPECT_THAT(view.values, ElementsAre(Pair("InteroperabilityIndex", "R98")));
+}
+
+class ExifEdit : public testing::TestWithParam<ByteOrder> {
+protected:
+    OpenedFile file{cameraSegment(GetParam())};
+};
+
+INSTANTIATE_TEST_SUITE_P(, ExifEdit, kByteOrders, byteOrderName);
+
+TEST_P(ExifEdit, OtherProgramsReadTheEditedSegment) {
+    const uint32_t exposure[] = {1, 30};
+    file.exif.writeExif(EXIF_IFD, kExposureTime, RATIONAL, 1, exposure);
+    file.exif.writeExif(IFD0, kSoftware, ASCII, 7, "Editor");
+    const Bytes edited = jpegWith({file.exif.write()});
+
+    const LibExifView view = readWithLibExif(edited);
+    EXPECT_THAT(view.values,
+                UnorderedElementsAre(Pair("Orientation", "Right-top"), Pair("Make", "Acme Optics"),
+                                     Pair("Software", "Editor"), Pair("Compression", "JPEG compression"),
+                                     Pair("ExposureTime", "1/30 sec."), Pair("InteroperabilityIndex", "R98"),
+                                     Pair("GPSAltitude", "123.4")));
+    EXPECT_EQ(view.thumbnail, cameraThumbnail());
+    EXPECT_EQ(
+        runExifTool("-T -ExifByteOrder# -Software -ExposureTime -GPS:GPSAltitude -Warning", edited),
+        (GetParam() == ByteOrder::BigEndian ? "MM" : "II") + std::string("\tEditor\t1/30\t123.4 m\t-\n"));
+}
+
+TEST_P(ExifEdit, KeepsAnUncompressedThumbnail) {
+    const Bytes app1 = OpenedFile(stripSegment(GetParam())).exif.write();
+
+    const ByteReader tiff(std::span<const uint8_t>(app1).subspan(kHeaderInSegment));
+    const auto offsets = OpenedFile(app1).value<uint32_t>(IFD1, STRIP_OFFSETS);
+    ASSERT_THAT(offsets, SizeIs(2));
+    EXPECT_TRUE(tiff.matches(offsets[0], "RGB"));
+    EXPECT_TRUE(tiff.matches(offsets[1], "rgb"));
+}
+
+TEST_P(ExifEdit, DropsStripsThatNameTheSameBytes) {
+    TiffBuilder b(GetParam());
+    const uint32_t strip = b.add(Bytes(1000));
+    const uint32_t ifd1 = b.addDirectory({b.entry(STRIP_OFFSETS, LONG, b.numbers({strip, strip})),
+                                          b.entry(STRIP_BYTE_COUNTS, LONG, b.numbers({1000U, 1000U}))});
+    EXPECT_LT(OpenedFile(b.app1(b.addDirectory({}, ifd1))).exif.write().size(), 1000);
+}
+
+TEST_P(ExifEdit, ChangesOnlyTheValuesInTheOriginal) {
+    Bytes expected = file.bytes;
+    const auto replace = [&](const Bytes& from, const Bytes& to) {
+        std::copy(to.begin(), to.end(),
+                  std::search(expected.begin(), expected.end(), from.begin(), from.end()));
+    };
+    const TiffBuilder b(GetParam());
+    replace(b.rawEntry(kOrientation, SHORT, 1, GetParam() == ByteOrder::BigEndian ? 0x60000 : 6),
+            join({b.numbers<uint16_t>({kOrientation, SHORT}), b.numbers({1U}), b.numbers({kUpright})}));
+    replace(b.numbers({1U, 250U}), b.numbers({2U, 300U}));
+    replace(text("Acme Optics"), text("Zenon\0"sv));
+
+    const uint32_t exposure[] = {2, 300};
+    EXPECT_TRUE(file.exif.updateExifOnOriginalJpeg({IFD0, kOrientation}, SHORT, 1, &kUpright));
+    EXPECT_TRUE(file.exif.updateExifOnOriginalJpeg({EXIF_IFD, kExposureTime}, RATIONAL, 1, exposure));
+    EXPECT_TRUE(file.exif.updateExifOnOriginalJpeg({IFD0, kMake}, UNDEFINED, 6, "Zenon"));
+
+    EXPECT_EQ(file.bytes, expected);
+    const IFDEntry& make = *file.exif.ifds[IFD0].findEntry(kMake);
+    EXPECT_EQ(make.type, UNDEFINED);
+    EXPECT_EQ(make.count, 6);
+    EXPECT_EQ(make.value, text("Acme Optics\0"sv));
+}
+
+TEST_P(ExifEdit, RefusesWhatHasNoRoomInTheOriginal) {
+    const Bytes original = file.bytes;
+    const Bytes value(40, 'x');
+    const auto update = [&](ExifTag tag, uint16_t type, uint32_t count) {
+        return file.exif.updateExifOnOriginalJpeg(tag, type, count, value.data());
+    };
+    EXPECT_FALSE(update({5, kMake}, ASCII, 1));
+    EXPECT_FALSE(update({IFD0, kSoftware}, ASCII, 1));
+    EXPECT_FALSE(update({IFD0, kMake}, ASCII, 13));
+    EXPECT_FALSE(update({IFD0, kMake}, LONG, 0x40000000));
+
+    file.exif.writeExif(IFD0, kSoftware, ASCII, value.size(), value.data());
+    file.exif.writeExif(IFD0, kMake, ASCII, value.size(), value.data());
+    EXPECT_FALSE(update({IFD0, kSoftware}, ASCII, 1));
+    EXPECT_FALSE(update({IFD0, kMake}, ASCII, 13));
+    EXPECT_EQ(file.bytes, original);
+}
+
+}  // namespace
+}  // namespace qim::test::fixture

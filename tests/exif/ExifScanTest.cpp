@@ -1,0 +1,84 @@
+// Which segment readFrom takes.
+#include "tests/exif/ExifModel.h"
+
+namespace qim::test::fixture {
+namespace {
+
+using namespace jpeg;
+using testing::Each;
+using testing::Field;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+const Bytes kCamera = cameraSegment(ByteOrder::BigEndian);
+
+int32_t readFrom(ExifHelper& exif, Bytes& file) {
+    return exif.readFrom(file.data(), static_cast<int32_t>(file.size()));
+}
+
+TEST(ExifScan, StartsAFreshModelWithoutDataOrAtALeadingApp1OrAtApp0) {
+    struct Case {
+        Bytes file;
+        int32_t size;
+        int32_t offset;
+    };
+    for (Case c :
+         {Case{{}, 2040, 0}, Case{kCamera, 2040, 0}, Case{jpegWith({jfifSegment(), kCamera}), 18, 2}}) {
+        ExifHelper exif;
+        EXPECT_EQ(readFrom(exif, c.file), c.size);
+        EXPECT_EQ(exif.getExifDataOffset(), c.offset);
+        EXPECT_EQ(exif.getByteAlignInfo(), 'I');
+        EXPECT_THAT(exif.ifds, AllOf(SizeIs(5), Each(Field(&ImageFileDirectory::entries, IsEmpty()))));
+    }
+}
+
+TEST(ExifScan, FindsExifBehindWhateverComesFirst) {
+    const std::pair<const char*, Bytes> leads[] = {
+        {"nothing", {}},
+        {"XMP", xmpSegment()},
+        {"an APP1 that embeds a picture", segment(APP1, cameraThumbnail())},
+        {"an APP2 that embeds a picture", segment(APP2, cameraThumbnail())},
+        {"a table that reads like markers", segment(kQuantisationTable, {0, 0xFF, APP0, 0, 4, 0xFF, EOI})},
+        {"padding", {0, 0, 0xFF, 0xFF}},
+        {"a length that leads nowhere", {0xFF, kComment, 0, 9}},
+    };
+    for (const auto& [name, lead] : leads) {
+        SCOPED_TRACE(name);
+        Bytes file = jpegWith({lead, kCamera, xmpSegment()});
+        ExifHelper exif;
+        EXPECT_EQ(readFrom(exif, file), std::ssize(kCamera));
+        EXPECT_EQ(exif.getExifDataOffset(), 2 + std::ssize(lead));
+        EXPECT_EQ(exif.thumbnail, cameraThumbnail());
+    }
+}
+
+TEST(ExifScan, RefusesAndKeepsTheModel) {
+    const std::pair<const char*, Bytes> files[] = {
+        {"19 bytes", join({marker(SOI), segment(APP0, {}), Bytes(13)})},
+        {"a marker in the last 19 bytes", join({Bytes(9), segment(APP0, {}), Bytes(15)})},
+        {"the end of the image first", jpegWith({marker(EOI), kCamera})},
+        {"only XMP", jpegWith({xmpSegment()})},
+        {"EXIF up to the last byte", join({marker(SOI), kCamera})},
+        {"APP0 beyond the end", jpegWith({{0xFF, APP0, 0x10, 0}})},
+    };
+    for (auto [name, file] : files) {
+        SCOPED_TRACE(name);
+        OpenedFile opened(kCamera);
+        EXPECT_EQ(readFrom(opened.exif, file), -1);
+        EXPECT_EQ(opened.exif.getExifDataOffset(), 2);
+        EXPECT_EQ(opened.exif.write(), OpenedFile(kCamera).exif.write());
+    }
+    EXPECT_EQ(ExifHelper().readFrom(nullptr, 100), -1);
+}
+
+TEST(ExifScan, InitReadsASegmentWithoutPlacingIt) {
+    Bytes app1 = kCamera;
+    app1[9] = 0xFF;  // The header's padding, as some cameras write it.
+    ExifHelper exif;
+    exif.init(app1);
+    EXPECT_EQ(exif.getExifDataOffset(), -1);
+    EXPECT_EQ(exif.write(), OpenedFile(kCamera).exif.write());
+}
+
+}  // namespace
+}  // namespace qim::test::fixture
