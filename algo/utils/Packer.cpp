@@ -1,0 +1,109 @@
+#include "algo/utils/Packer.h"
+
+#include <algorithm>
+
+#include "algo/utils/JpegBlob.h"
+#include "common/ImageAccess.h"
+#include "common/Log.h"
+
+namespace qim {
+namespace {
+
+// Keeps a job's images locked for a scope.
+class ScopedPackLocks {
+public:
+    ScopedPackLocks(const Packer& packer, const PackJob& job)
+        : m_job(job), m_unlockOrder(packer.unlockOrder.empty() ? packer.lockOrder : packer.unlockOrder) {
+        applyInOrder(packer.lockOrder, &ImageBuffer::lock);
+    }
+
+    ~ScopedPackLocks() { applyInOrder(m_unlockOrder, &ImageBuffer::unlock); }
+
+    ScopedPackLocks(const ScopedPackLocks&) = delete;
+    ScopedPackLocks& operator=(const ScopedPackLocks&) = delete;
+
+private:
+    void applyInOrder(std::span<const PackRole> order, void (ImageBuffer::*operation)(const char*, bool)) {
+        for (const PackRole role : order) {
+            if (const auto chosen = m_job.images.find(role); chosen != m_job.images.end()) {
+                (*chosen->second.*operation)(kPackLockUser, false);
+            }
+        }
+    }
+
+    const PackJob& m_job;
+    const std::span<const PackRole> m_unlockOrder;
+};
+
+ImagePtr outputOf(const PackJob& job) {
+    return job.outputs.empty() ? nullptr : imageOf(job.outputs.front());
+}
+
+bool chooseImages(const Packer& packer, PackJob& job) {
+    packer.choose(job);
+    if (job.outputs.size() > 1) {
+        packer.logOutputCount(asInt(job.outputs.size()));
+    }
+    job.images[PackRole::Out] = outputOf(job);
+    if (!job.images.contains(PackRole::Main) ||
+        std::any_of(job.images.begin(), job.images.end(),
+                    [](const auto& chosen) { return !chosen.second; })) {
+        packer.logMissingImage();
+        return false;
+    }
+    return true;
+}
+
+PackedSize packImages(const Packer& packer, PackJob& job) {
+    if (!job.library.isOpen()) {
+        QIM_LOGE("jpeg pack: type %d is configured, but the packing library is missing", job.type);
+        return std::nullopt;
+    }
+    if (!chooseImages(packer, job)) {
+        return std::nullopt;
+    }
+    const ScopedPackLocks locks(packer, job);
+    const PackedSize size = packer.pack(job, packer.entries.front());
+    if (size) {
+        BlobTrailer::locate(job.image(PackRole::Out)).write(static_cast<uint32_t>(*size));
+        packer.logDone(*size);
+        if (packer.report != nullptr) {
+            packer.report(job, *size);
+        }
+    }
+    return size;
+}
+
+// Buffers are recycled, so the trailer may still describe an earlier photo.
+void clearOutputTrailer(const PackJob& job) {
+    if (const ImagePtr output = outputOf(job)) {
+        const ScopedImageLock lock(output, kPackLockUser);
+        BlobTrailer(*output).clear();
+    }
+}
+
+}  // namespace
+
+const Packer* findPacker(int32_t type) {
+    for (const std::span<const Packer> table : {multiImagePackers(), gainMapPackers(), tdrPackers()}) {
+        for (const Packer& packer : table) {
+            if (packer.type == type) {
+                return &packer;
+            }
+        }
+    }
+    return nullptr;
+}
+
+PackedSize runPacker(const Packer& packer, PackJob& job) {
+    if (packer.isDue != nullptr && !packer.isDue(job)) {
+        return 0;
+    }
+    const PackedSize size = packImages(packer, job);
+    if (!size) {
+        clearOutputTrailer(job);
+    }
+    return size;
+}
+
+}  // namespace qim
