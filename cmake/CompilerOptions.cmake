@@ -24,6 +24,8 @@ set(QIM_SANITIZERS "" CACHE STRING "What to pass to -fsanitize=; the first findi
 if(QIM_SANITIZERS)
     add_compile_options(-fsanitize=${QIM_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${QIM_SANITIZERS})
-    # Instrumented code misleads this analysis; the other builds keep it.
-    add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # Instrumented code misleads these analyses; the other builds keep them.
+        add_compile_options(-Wno-maybe-uninitialized -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+    endif()
 endif()
