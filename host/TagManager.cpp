@@ -42,7 +42,6 @@ constexpr std::pair<uint32_t, MetadataType> kStandardTypes[] = {
 class TagManager final : public VendorTagUtils::VendorTagMgr {
 public:
     TagManager() {
-        declareType(QIM_PARAMETER_SENSOR_LOW_FPS_MODE, TYPE_BYTE);
         declareType(TAMO_CONTROL_CURRENT_MODE_EX, TYPE_INT64);
         addCamera(0);
         addCamera(1);

@@ -27,7 +27,7 @@ struct TagLocation {
 QIM_EXPORT void hideTag(VendorTagUtils::tagId tag, bool hidden = true);
 
 // The declared type says what MetadataUtils::updateMetaData counts when it makes a new entry. Vendor
-// tags are TYPE_INT32 until declared otherwise, but for a few that the library knows to differ.
+// tags are TYPE_INT32 until declared otherwise, but for the 64-bit TAMO_CONTROL_CURRENT_MODE_EX.
 QIM_EXPORT void declareTagType(VendorTagUtils::tagId tag, MetadataType type);
 QIM_EXPORT MetadataType declaredTypeAt(uint32_t location);
 
