@@ -1,14 +1,20 @@
-// Starts against the installed libraries and calls into both.
+// Starts against the installed libraries and finds a plug-in in the installed device root.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/ThreadPool.h"
+#include "algo/utils/PackLibraryInterface.h"
 #include "config/GraphNodes.h"
+#include "platform/DynamicLibrary.h"
 
 int main() {
-    auto name = qim::ThreadPool::detach("package", [] { return qim::getGraphNodeString(qim::COPY_NODE); });
-    if (name.get() != "CopyNode") {
-        std::fputs("the library gave a wrong node name\n", stderr);
+    if (qim::getGraphNodeString(qim::COPY_NODE) != "CopyNode") {
+        std::fputs("the library's tables were not built\n", stderr);
+        return EXIT_FAILURE;
+    }
+    if (qim::platform::openLibrary(qim::kPackLibraryPath, RTLD_NOW) == nullptr) {
+        std::fprintf(stderr, "no packing library: %s\n", dlerror());
         return EXIT_FAILURE;
     }
     return EXIT_SUCCESS;
