@@ -1,6 +1,7 @@
 // All that a program needs in order to play the camera framework.
 #pragma once
 
+#include "host/Codec.h"
 #include "host/ConfigLoader.h"
 #include "host/DeviceRoot.h"
 #include "host/HostImage.h"
