@@ -19,20 +19,20 @@ namespace {
 // The scan takes no marker that has fewer bytes than this from itself to the end.
 constexpr int32_t kMinScanLength = 20;
 
-// The sixth byte of the header is padding, and not every camera makes it zero.
-bool hasExifSignature(std::span<const uint8_t> app1) {
-    return ByteReader(app1).matches(kMarkerSize + kLengthSize, "Exif\0"sv);
-}
-
 size_t segmentSizeAt(const ByteReader& file, size_t position) {
     return kMarkerSize + file.read<uint16_t>(position + kMarkerSize).value_or(0);
 }
 
-// The bytes from the TIFF header to the end of the segment.
+// The bytes of `app1` from `offset` to the segment's end.
 template <typename Byte>
-std::span<Byte> tiffOf(std::span<Byte> app1) {
+std::span<Byte> partOf(std::span<Byte> app1, size_t offset) {
     const size_t end = std::min(app1.size(), segmentSizeAt(ByteReader(app1), 0));
-    return app1.first(end).subspan(std::min(end, kHeaderInSegment));
+    return app1.first(end).subspan(std::min(end, offset));
+}
+
+// The sixth byte of the header is padding, and not every camera makes it zero.
+bool hasExifSignature(std::span<const uint8_t> app1) {
+    return ByteReader(partOf(app1, kMarkerSize + kLengthSize)).matches(0, "Exif\0"sv);
 }
 
 // How far the scan moves on from a marker that it does not want. What looks like a marker inside a segment is
@@ -174,8 +174,8 @@ void ExifHelper::init(std::span<uint8_t> app1) {
         QIM_LOGE("APP1 segment not read: it has no Exif signature");
         return;
     }
-    const auto tiff = tiffOf(app1);
-    resetHeader(needSwapBytes(app1));
+    const auto tiff = partOf(app1, kHeaderInSegment);
+    resetHeader(needSwapBytes(partOf(app1, 0)));
     app1Length = ByteReader(app1).read<uint16_t>(kMarkerSize).value_or(0);
     ifd0Offset = ByteReader(tiff, byteOrder(bigEndian)).read<uint32_t>(kIfd0OffsetInHeader).value_or(0);
     initIFDs(tiff, ifd0Offset);
@@ -209,7 +209,7 @@ void ExifHelper::initIFDs(std::span<uint8_t> tiff, uint32_t firstOffset) {
 
 void ExifHelper::readThumbnail(std::span<const uint8_t> app1) {
     if (hasDirectory(IFD1)) {
-        const ByteReader tiff(tiffOf(app1));
+        const ByteReader tiff(partOf(app1, kHeaderInSegment));
         readJpegThumbnail(tiff);
         readStrips(tiff);
     }

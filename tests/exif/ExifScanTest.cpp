@@ -36,6 +36,7 @@ TEST(ExifScan, FindsExifBehindWhateverComesFirst) {
     const std::pair<const char*, Bytes> leads[] = {
         {"nothing", {}},
         {"XMP", xmpSegment()},
+        {"a signature that ends behind its segment", join({segment(APP1, text("Exif")), {0}})},
         {"an APP1 that embeds a picture", segment(APP1, cameraThumbnail())},
         {"an APP2 that embeds a picture", segment(APP2, cameraThumbnail())},
         {"a table that reads like markers", segment(kQuantisationTable, {0, 0xFF, APP0, 0, 4, 0xFF, EOI})},
