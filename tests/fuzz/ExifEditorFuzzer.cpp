@@ -1,0 +1,96 @@
+// Reads a file, edits it in the model and in place, writes the segment and reads that back.
+#include <algorithm>
+
+#include "algo/utils/exifHelper.h"
+#include "tests/fuzz/Fuzzer.h"
+
+namespace qim::test::fuzz {
+namespace {
+
+using namespace tiff;
+
+void checkModel(const ExifHelper& exif, std::span<const uint8_t> segment) {
+    size_t held = 0;
+    for (const ImageFileDirectory& directory : exif.ifds) {
+        for (const IFDEntry& entry : directory.entries) {
+            QIM_CHECK(elementSize(entry.type) != 0);
+            QIM_CHECK(entry.value.size() == valueSize(entry.type, entry.count));
+            QIM_CHECK(liesWithin({entry.sourceValue, entry.value.size()}, segment));
+            held += sizeof(entry) + entry.value.size();
+        }
+    }
+    QIM_CHECK(exif.ifds.size() == DIRECTORY_COUNT);
+    QIM_CHECK(held <= 6 * segment.size() && exif.thumbnail.size() <= segment.size());
+}
+
+void edit(ExifHelper& exif, FuzzedDataProvider& choices) {
+    const auto ifd = choices.ConsumeIntegralInRange<int32_t>(IFD0, GPS_IFD);
+    const std::vector<IFDEntry>& entries = exif.ifds[ifd].entries;
+    const auto index = choices.ConsumeIntegralInRange<size_t>(0, entries.size());
+    const uint16_t tag = index < entries.size() ? entries[index].tag : choices.ConsumeIntegral<uint16_t>();
+    const auto type = choices.ConsumeIntegralInRange<uint16_t>(BYTE, DOUBLE);
+    // Values that fill a segment are slow, so they are rare.
+    const bool isLarge = type == BYTE && choices.ConsumeIntegral<uint8_t>() == 'L';
+    const auto count = choices.ConsumeIntegralInRange<uint32_t>(0, isLarge ? UINT16_MAX : 8);
+    Bytes value = choices.ConsumeBytes<uint8_t>(std::min<size_t>(valueSize(type, count), 8));
+    value.resize(valueSize(type, count));
+
+    if (choices.ConsumeBool()) {
+        QIM_CHECK(exif.writeExif(ifd, tag, type, count, value.data()) == 0);
+    } else {
+        exif.updateExifOnOriginalJpeg({ifd, tag}, type, count, value.data());
+    }
+}
+
+bool isReadBackAs(const IFDEntry& written, const IFDEntry& read) {
+    return written.tag == read.tag && written.type == read.type && written.count == read.count &&
+           std::equal(read.value.begin(), read.value.end(), written.value.begin());
+}
+
+void checkWriting(ExifHelper& exif) {
+    Bytes segment = exif.write();
+    if (segment.empty()) {
+        return;
+    }
+    ExifHelper reread;
+    reread.init(segment);
+    QIM_CHECK(reread.app1Length + jpeg::kMarkerSize == segment.size() && reread.bigEndian == exif.bigEndian);
+    QIM_CHECK(exif.thumbnail.size() < jpeg::kMarkerSize || reread.thumbnail == exif.thumbnail);
+    for (size_t ifd = 0; ifd < DIRECTORY_COUNT; ++ifd) {
+        const std::vector<IFDEntry>& written = exif.ifds[ifd].entries;
+        const std::vector<IFDEntry>& read = reread.ifds[ifd].entries;
+        QIM_CHECK(std::equal(written.begin(), written.end(), read.begin(), read.end(), isReadBackAs));
+    }
+}
+
+}  // namespace
+
+std::vector<Bytes> seeds() {
+    return jpegSeeds();
+}
+
+void run(Bytes file, FuzzedDataProvider& choices) {
+    const Bytes original = file;
+    ExifHelper().init(file);
+
+    ExifHelper exif;
+    const int32_t size = exif.readFrom(file.data(), static_cast<int32_t>(file.size()));
+    QIM_CHECK(file == original);
+    if (size < 0) {
+        QIM_CHECK(exif.ifds.empty() && exif.getExifDataOffset() == -1);
+        return;
+    }
+    const size_t begin = exif.getExifDataOffset();
+    const size_t end = begin == 0 && size == ExifHelper::kFreshSegmentSize ? 0 : begin + size;
+    QIM_CHECK(end == 0 || end < file.size());
+    checkModel(exif, std::span(file).subspan(begin, end - begin));
+
+    for (int edits = choices.ConsumeIntegralInRange(0, 7); edits > 0; --edits) {
+        edit(exif, choices);
+    }
+    QIM_CHECK(std::equal(file.begin(), file.begin() + begin, original.begin()));
+    QIM_CHECK(std::equal(file.begin() + end, file.end(), original.begin() + end));
+    checkWriting(exif);
+}
+
+}  // namespace qim::test::fuzz
