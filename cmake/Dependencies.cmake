@@ -70,4 +70,8 @@ endif()
 qim_import_library(lz4 lz4.h liblz4-dev)
 qim_import_library(exif libexif/exif-data.h libexif-dev)
 qim_import_library(jpeg jpeglib.h libjpeg-dev)
+if(NOT SYSTEM_UHDR_FOUND)
+    # Link against the one that will be loaded, or CMake warns that it hides the system's.
+    set_target_properties(qim::jpeg PROPERTIES IMPORTED_LOCATION ${QIM_RUNTIME_DIR}/libjpeg.so.62)
+endif()
 qim_import_library(lcms2 lcms2.h liblcms2-dev)

@@ -150,7 +150,6 @@ std::vector<uint8_t> serialise(ExifHelper& editor, const std::vector<ExifInfo>& 
 
 // The first APP1 marker; 0 when there is none, and nothing when an APP0 marker comes first.
 std::optional<size_t> findApp1(const ByteReader& file) {
-    constexpr size_t kMinScanLength = 20;
     for (size_t position = 0; file.holds(position, kMinScanLength); ++position) {
         switch (markerAt(file, position)) {
             case APP0:

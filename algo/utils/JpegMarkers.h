@@ -23,6 +23,9 @@ inline constexpr size_t kMarkerSize = 2;
 inline constexpr size_t kLengthSize = 2;
 inline constexpr size_t kMaxSegmentSize = kMarkerSize + UINT16_MAX;
 
+// A scan for EXIF takes no marker that has fewer bytes than this from itself to the end.
+inline constexpr int32_t kMinScanLength = 20;
+
 // A start of scan has a length too, but the image data behind it has none, so nothing steps over it.
 constexpr bool hasLength(uint8_t code) {
     return code >= SOF0 && code != kMarkerPrefix && (code < RST0 || code > SOS);

@@ -16,9 +16,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// The scan takes no marker that has fewer bytes than this from itself to the end.
-constexpr int32_t kMinScanLength = 20;
-
 size_t segmentSizeAt(const ByteReader& file, size_t position) {
     return kMarkerSize + file.read<uint16_t>(position + kMarkerSize).value_or(0);
 }
