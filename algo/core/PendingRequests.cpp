@@ -1,0 +1,60 @@
+#include "algo/core/PendingRequests.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/Log.h"
+
+namespace qim {
+
+std::deque<RequestPtr>::const_iterator PendingRequests::positionOf(uint64_t requestId) const {
+    return std::find_if(m_requestDataQueue.begin(), m_requestDataQueue.end(),
+                        [&](const RequestPtr& request) { return request->requestId == requestId; });
+}
+
+RequestPtr PendingRequests::findLocked(uint64_t requestId) const {
+    const auto position = positionOf(requestId);
+    return position != m_requestDataQueue.end() ? *position : nullptr;
+}
+
+StreamBufferPtr PendingRequests::findStreamBufferLocked(uint64_t requestId, int64_t index) const {
+    const RequestPtr request = findLocked(requestId);
+    if (!request) {
+        QIM_LOGW("Cannot find requestId %u in RequestDataQueue", asInt(requestId));
+        return nullptr;
+    }
+    if (static_cast<uint64_t>(index) >= request->outputBuffers.size()) {
+        QIM_LOGE("Cannot find index %d for req:%u", asInt(index), request->requestId);
+        return nullptr;
+    }
+    return request->outputBuffers[index];
+}
+
+RequestPtr PendingRequests::takeLocked(uint64_t requestId) {
+    const auto position = positionOf(requestId);
+    if (position == m_requestDataQueue.end()) {
+        return nullptr;
+    }
+    RequestPtr request = *position;
+    m_requestDataQueue.erase(position);
+    return request;
+}
+
+RequestList PendingRequests::takeFlushableLocked() {
+    RequestList taken;
+    for (RequestPtr& request : std::exchange(m_requestDataQueue, {})) {
+        if (survivesFlush(*request)) {
+            addLocked(std::move(request));
+        } else {
+            taken.push_back(std::move(request));
+        }
+    }
+    return taken;
+}
+
+RequestList PendingRequests::takeAllLocked() {
+    const std::deque<RequestPtr> all = std::exchange(m_requestDataQueue, {});
+    return {all.begin(), all.end()};
+}
+
+}  // namespace qim

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <deque>
+
+#include "algo/core/Request.h"
+#include "common/Mutex.h"
+
+namespace qim {
+
+// An entrance's request lock guards state in several classes, and the analysis cannot tell that their
+// references lead to one mutex. In annotations this name stands for it. No thread holds two of them.
+class CAPABILITY("mutex") RequestLockRole {};
+inline RequestLockRole theRequestLock;
+
+// For code that is reached, with the lock held, through a call that the analysis cannot follow.
+inline void assumeRequestLockHeld() ASSERT_CAPABILITY(theRequestLock) {}
+
+// The requests that still owe the framework an answer, oldest first.
+class PendingRequests {
+public:
+    void addLocked(RequestPtr request) REQUIRES(theRequestLock) {
+        m_requestDataQueue.push_back(std::move(request));
+    }
+
+    const std::deque<RequestPtr>& allLocked() const REQUIRES(theRequestLock) { return m_requestDataQueue; }
+
+    // Null when no such request is pending.
+    RequestPtr findLocked(uint64_t requestId) const REQUIRES(theRequestLock);
+
+    // An output of a pending request. Logs why there is none.
+    StreamBufferPtr findStreamBufferLocked(uint64_t requestId, int64_t index) const REQUIRES(theRequestLock);
+
+    // Flush and the result thread race for a request: the one that gets it answers it.
+    RequestPtr takeLocked(uint64_t requestId) REQUIRES(theRequestLock);
+    RequestList takeFlushableLocked() REQUIRES(theRequestLock);
+    RequestList takeAllLocked() REQUIRES(theRequestLock);
+
+private:
+    friend class RequestLock;
+
+    std::deque<RequestPtr>::const_iterator positionOf(uint64_t requestId) const REQUIRES(theRequestLock);
+
+    Mutex m_requestLock;
+    std::deque<RequestPtr> m_requestDataQueue GUARDED_BY(theRequestLock);
+};
+
+// Holds the request lock for a scope.
+class SCOPED_CAPABILITY RequestLock {
+public:
+    explicit RequestLock(PendingRequests& pending) ACQUIRE(theRequestLock) : m_lock(pending.m_requestLock) {}
+    ~RequestLock() RELEASE() {}
+
+private:
+    const MutexLock m_lock;
+};
+
+}  // namespace qim

@@ -1,0 +1,103 @@
+// Rebuilding the codec client after it has failed as a whole.
+#include "algo/flows/Codec.h"
+#include "common/Log.h"
+
+namespace qim {
+
+void Codec::requestRestart() {
+    m_failedSession = m_session.load();
+    if (m_restartInProgress.exchange(true)) {
+        QIM_LOGW("handleFatalCodecError: codec restart already in progress, skip duplicate request");
+        return;
+    }
+    const auto entrance = m_listener();
+    if (!entrance) {
+        return;
+    }
+    const MutexLock lock(m_restartThreadLock);
+    if (m_restartThread.joinable()) {
+        m_restartThread.join();
+    }
+    // The thread keeps the entrance, and so this object, alive.
+    m_restartThread = std::thread([this, entrance] {
+        const MutexLock restartLock(m_restartLock);
+        restartCodecAsync();
+        m_restartInProgress = false;
+    });
+}
+
+void Codec::endRestartThread() {
+    const MutexLock lock(m_restartThreadLock);
+    if (m_restartThread.get_id() == std::this_thread::get_id()) {
+        m_restartThread.detach();
+    } else if (m_restartThread.joinable()) {
+        m_restartThread.join();
+    }
+}
+
+void Codec::restartCodecAsync() {
+    if (m_session == kNoSession || m_session != m_failedSession) {
+        QIM_LOGW("restartCodecAsync: codec flushed since the error, abort");
+        return;
+    }
+    const uint32_t attempt = ++m_restartAttempts;
+    QIM_LOGI("restartCodecAsync: begin attempt %d/%d (w=%d h=%d fmt=%u livePhoto=%d)", attempt,
+             kMaxRestartAttempts, m_initWidth, m_initHeight, m_configFormat.load(), m_initLivePhoto);
+    if (!m_context.isBufCompressEnabled() || m_context.nodeId() != RTYP_NODE) {
+        QIM_LOGW("restartCodecAsync: bufCompress not enabled or wrong node, abort");
+    } else if (attempt > kMaxRestartAttempts) {
+        QIM_LOGE("restartCodecAsync: exceeded max retries (%d), giving up", kMaxRestartAttempts);
+    } else {
+        tearDownForRestart();
+        rebuild();
+    }
+}
+
+void Codec::tearDownForRestart() {
+    const CodecClientPtr failed = takeClient();
+    if (!failed) {
+        QIM_LOGW("restartCodecAsync: codec already IDLE, skip teardown");
+        return;
+    }
+    failed->flushCodec();
+    m_onClientLost();
+}
+
+void Codec::rebuild() {
+    if (m_initWidth == 0 || m_initHeight == 0) {
+        QIM_LOGE("restartCodecAsync: no valid init dimensions (w=%d h=%d), abort", m_initWidth, m_initHeight);
+        return;
+    }
+    const CodecClientPtr created = MC2Client::createInstance();
+    if (!created) {
+        QIM_LOGE("restartCodecAsync: MC2Client::createInstance() failed");
+        return;
+    }
+    install(created);
+    if (m_configWidth == 0 || m_configHeight == 0) {
+        QIM_LOGI("restartCodecAsync: no saved config params, leaving codec INITIALIZED");
+        m_restartAttempts = 0;
+    } else if (configure(*created)) {
+        startRebuilt(created);
+    } else {
+        QIM_LOGE("restartCodecAsync: configure() failed — leaving codec IDLE");
+        dropClient();
+        m_onClientLost();
+    }
+}
+
+void Codec::startRebuilt(const CodecClientPtr& client) {
+    if (!advanceIfCurrent(client, CodecState::CONFIGURED)) {
+        QIM_LOGW("restartCodecAsync: mc2Client replaced during configure(), aborting");
+        return;
+    }
+    client->startCodec();
+    if (!advanceIfCurrent(client, CodecState::STARTED)) {
+        QIM_LOGW("restartCodecAsync: mc2Client replaced during startCodec(), aborting");
+        return;
+    }
+    m_restartAttempts = 0;
+    QIM_LOGI("restartCodecAsync: codec restarted successfully");
+}
+
+}  // namespace qim

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "algo/core/Submitter.h"
+
+namespace qim {
+
+// Fusion requests come in pairs. The first is held; when the second arrives each goes to the adapter
+// with the raw inputs of both.
+class Fusion {
+public:
+    Fusion(EntranceContext& context, const Submitter& submitter, const ResultSender& results)
+        : m_context(context), m_submitter(submitter), m_results(results) {}
+
+    // False when the request lacks an image. It keeps its place all the same, and its partner fails with
+    // it: better than being fused with a frame of another capture.
+    bool processFusionRequest(const RequestPtr& request) REQUIRES(theRequestLock);
+
+    // Forgets what a flush is answering.
+    void flushLocked() REQUIRES(theRequestLock);
+
+private:
+    static constexpr size_t kPairSize = 2;
+
+    void submitPair() REQUIRES(theRequestLock);
+    void failPair() REQUIRES(theRequestLock);
+
+    EntranceContext& m_context;
+    const Submitter& m_submitter;
+    const ResultSender& m_results;
+
+    // Null in the place of a request that has failed. A whole pair stays until the next begins, because
+    // the adapter reads the inputs of both for as long as it works on either.
+    RequestList m_fusionCaptureInfo GUARDED_BY(theRequestLock);
+};
+
+}  // namespace qim

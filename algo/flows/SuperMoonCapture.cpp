@@ -1,0 +1,230 @@
+// The life of a super-moon capture: its record, its thread, its results and its end.
+#include "algo/flows/SuperMoonCapture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "common/Log.h"
+#include "common/ThreadPool.h"
+
+namespace qim {
+namespace {
+
+RequestIds idsOf(const std::vector<QIMFrame>& frames) {
+    RequestIds ids;
+    for (const QIMFrame& frame : frames) {
+        ids.push_back(frame.requestId);
+    }
+    return ids;
+}
+
+}  // namespace
+
+SuperMoonCapture::SuperMoonCaptureInfo& SuperMoonCapture::openCaptureLocked(uint32_t cameraId) {
+    if (m_superMoonRequestStep == NO_CAPTURE) {
+        m_superMoonCaptureInfos.push_back({.cameraId = cameraId, .serial = m_nextSerial++});
+        m_superMoonRequestStep = OPENED;
+    }
+    return m_superMoonCaptureInfos.back();
+}
+
+SuperMoonCapture::Captures::iterator SuperMoonCapture::findLocked(uint64_t serial) {
+    return std::find_if(m_superMoonCaptureInfos.begin(), m_superMoonCaptureInfos.end(),
+                        [&](const SuperMoonCaptureInfo& capture) { return capture.serial == serial; });
+}
+
+SuperMoonCapture::Captures::iterator SuperMoonCapture::dropLocked(Captures::iterator capture) {
+    // If any capture is open it is the last, and the step is its alone.
+    if (capture + 1 == m_superMoonCaptureInfos.end()) {
+        m_superMoonRequestStep = NO_CAPTURE;
+    }
+    m_superMoonCond.notifyAll();
+    return m_superMoonCaptureInfos.erase(capture);
+}
+
+void SuperMoonCapture::failCapture(uint64_t serial) {
+    RequestIds requestIds;
+    {
+        const MutexLock lock(m_superMoonLock);
+        if (const auto capture = findLocked(serial); capture != m_superMoonCaptureInfos.end()) {
+            requestIds = std::move(capture->requestIds);
+            dropLocked(capture);
+        }
+    }
+    for (const uint64_t requestId : requestIds) {
+        m_results.sendErrorResult(requestId);
+    }
+}
+
+SuperMoonCapture::Plan SuperMoonCapture::makePlan(Plan::Action action, const SuperMoonCaptureInfo& capture,
+                                                  const Request& request) const {
+    Plan plan{action, capture.serial, m_submitter.makeProcessRequest(request, DAK_REQUEST_TYPE_CAPTURE)};
+    plan.adapterRequest.request.algoNames = request.rawAlgoNames;
+    return plan;
+}
+
+bool SuperMoonCapture::carryOut(Plan plan, const Request& request) {
+    switch (plan.action) {
+        case Plan::HOLD:
+            break;
+        case Plan::SUBMIT_NIGHT:
+            if (!m_submitter.trySubmit(plan.adapterRequest)) {
+                QIM_LOGE("dak submit fail");
+                failCapture(plan.serial);
+            }
+            break;
+        case Plan::START_FINAL:
+            startFinalThread(std::move(plan));
+            break;
+        case Plan::FAIL_REQUEST:
+            m_results.sendErrorResult(request.requestId);
+            break;
+        case Plan::FAIL_CAPTURE:
+            QIM_LOGE("request(%d) super moon capture has no night output", request.requestId);
+            failCapture(plan.serial);
+            break;
+        case Plan::FAIL_INVALID:
+            failCapture(plan.serial);
+            return false;
+    }
+    return true;
+}
+
+void SuperMoonCapture::startFinalThread(Plan plan) {
+    const uint64_t serial = plan.serial;
+    std::future<void> ended = ThreadPool::detach(
+        "V_superMoonReq", [this, serial, request = std::move(plan.adapterRequest)]() mutable {
+            superMoonRequestThread(std::move(request), serial);
+        });
+    const MutexLock lock(m_superMoonLock);
+    std::erase_if(m_threads, [](const FinalThread& thread) {
+        return thread.ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    m_threads.push_back({serial, std::move(ended)});
+}
+
+void SuperMoonCapture::superMoonRequestThread(QIMRequestInterface adapterRequest, uint64_t serial) {
+    if (!waitForNightResult(serial)) {
+        QIM_LOGD("abort super moon request thread req:%llu", asLlu(adapterRequest.request.requestId));
+    } else if (!m_submitter.trySubmitUnlocked(adapterRequest, m_pending)) {
+        QIM_LOGE("dak submit fail");
+        failCapture(serial);
+    }
+}
+
+bool SuperMoonCapture::waitForNightResult(uint64_t serial) {
+    MutexLock lock(m_superMoonLock);
+    for (auto capture = findLocked(serial); capture != m_superMoonCaptureInfos.end();
+         capture = findLocked(serial)) {
+        if (capture->isNightResultReady) {
+            return true;
+        }
+        m_superMoonCond.wait(lock);
+    }
+    return false;
+}
+
+void SuperMoonCapture::processSuperMoonResult(QIMResultInterface& result) {
+    if (result.frames.empty()) {
+        QIM_LOGW("ignore super moon result without frame resultType:%d", result.result.resultType);
+        return;
+    }
+    const uint64_t requestId = result.frames.front().requestId;
+    const MutexLock lock(m_superMoonLock);
+    for (auto capture = m_superMoonCaptureInfos.begin(); capture != m_superMoonCaptureInfos.end();
+         ++capture) {
+        if (capture->nightReqId == requestId) {
+            takeNightResultLocked(capture, result);
+            return;
+        }
+        if (capture->finalReqId == requestId) {
+            takeFinalResultLocked(capture, result);
+            return;
+        }
+    }
+}
+
+void SuperMoonCapture::takeNightResultLocked(Captures::iterator capture, QIMResultInterface& result) {
+    const RequestIds named = idsOf(result.frames);
+    if (result.result.resultType == DAK_RESULT_TYPE_ERROR) {
+        for (const uint64_t requestId : capture->requestIds) {
+            if (!isOneOf(requestId, named)) {
+                result.frames.push_back({.requestId = requestId});
+            }
+        }
+        dropLocked(capture);
+        QIM_LOGD("process super moon night capture result error abort");
+        return;
+    }
+    capture->frameIds.insert(capture->frameIds.end(), named.begin(), named.end());
+    result.frames.clear();
+    capture->isNightResultReady = true;
+    QIM_LOGD("process super moon night capture result, number of inflight super moon requests %zu",
+             m_superMoonCaptureInfos.size());
+    m_superMoonCond.notifyAll();
+}
+
+void SuperMoonCapture::takeFinalResultLocked(Captures::iterator capture, QIMResultInterface& result) {
+    RequestIds requestIds = idsOf(result.frames);
+    requestIds.insert(requestIds.end(), capture->frameIds.begin(), capture->frameIds.end());
+    std::sort(requestIds.begin(), requestIds.end());
+    result.frames.clear();
+    for (const uint64_t requestId : requestIds) {
+        result.frames.push_back({.requestId = requestId});
+    }
+    dropLocked(capture);
+    QIM_LOGD("process super moon capture result, number of inflight super moon requests %zu",
+             m_superMoonCaptureInfos.size());
+}
+
+RequestIds SuperMoonCapture::abortSuperMoonThreadIfNeeded(const RequestList& flushed) {
+    const auto isFlushed = [&](uint64_t requestId) {
+        return std::any_of(flushed.begin(), flushed.end(),
+                           [&](const RequestPtr& request) { return request->requestId == requestId; });
+    };
+    RequestIds abandoned;
+    {
+        const MutexLock lock(m_superMoonLock);
+        for (auto capture = m_superMoonCaptureInfos.begin(); capture != m_superMoonCaptureInfos.end();) {
+            const RequestIds& ids = capture->requestIds;
+            if (!ids.empty() && std::none_of(ids.begin(), ids.end(), isFlushed)) {
+                ++capture;
+                continue;
+            }
+            if (capture->finalReqId) {
+                QIM_LOGD("flush abort super moon thread req:%u", asInt(*capture->finalReqId));
+            }
+            abandoned.insert(abandoned.end(), ids.begin(), ids.end());
+            capture = dropLocked(capture);
+        }
+    }
+    waitForThreadsOfDroppedCaptures();
+    return abandoned;
+}
+
+void SuperMoonCapture::abortAll() {
+    {
+        const MutexLock lock(m_superMoonLock);
+        while (!m_superMoonCaptureInfos.empty()) {
+            dropLocked(m_superMoonCaptureInfos.begin());
+        }
+    }
+    waitForThreadsOfDroppedCaptures();
+}
+
+void SuperMoonCapture::waitForThreadsOfDroppedCaptures() {
+    std::vector<FinalThread> ending;
+    {
+        const MutexLock lock(m_superMoonLock);
+        for (FinalThread& thread : std::exchange(m_threads, {})) {
+            const bool isDropped = findLocked(thread.serial) == m_superMoonCaptureInfos.end();
+            (isDropped ? ending : m_threads).push_back(std::move(thread));
+        }
+    }
+    for (const FinalThread& thread : ending) {
+        thread.ended.wait();
+    }
+}
+
+}  // namespace qim

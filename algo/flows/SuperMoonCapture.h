@@ -1,0 +1,108 @@
+#pragma once
+
+#include <future>
+#include <optional>
+
+#include "algo/core/Submitter.h"
+
+namespace qim {
+
+// A super-moon capture comes as two or four requests. The first, the night request, goes to the adapter
+// at once. The last is submitted, by a thread of the capture's own, when the night result has arrived: it
+// builds on the night output. Its result then answers every request of the capture.
+class SuperMoonCapture {
+public:
+    SuperMoonCapture(EntranceContext& context, PendingRequests& pending, const Submitter& submitter,
+                     const ResultSender& results)
+        : m_context(context), m_pending(pending), m_submitter(submitter), m_results(results) {}
+
+    // Request thread. False when the request lacks an image, which fails its whole capture.
+    bool processSuperMoonMCRequest(Request& request) REQUIRES(theRequestLock);
+    bool processSuperMoonSCRequest(Request& request) REQUIRES(theRequestLock);
+
+    // Result thread, for every final result: rewrites its frames to name the requests that it ends.
+    void processSuperMoonResult(QIMResultInterface& result);
+
+    // Drops the captures that a flush is about to cut into, and returns when none of their threads is
+    // left. The result names all their requests.
+    RequestIds abortSuperMoonThreadIfNeeded(const RequestList& flushed) EXCLUDES(theRequestLock);
+
+    // The same for all captures, when the entrance ends.
+    void abortAll() EXCLUDES(theRequestLock);
+
+private:
+    // The request that the open capture took last.
+    enum Step : int32_t {
+        NO_CAPTURE = -1,
+        OPENED = 0,
+        NIGHT = 1,
+        SECOND = 2,  // The final request of a single capture.
+        THIRD = 3,
+        FOURTH = 4,  // The final request of a multi-capture.
+    };
+
+    struct SuperMoonCaptureInfo {
+        std::vector<DAKFrameBuffer> inputFrames{};
+        std::vector<DAKFrameBuffer> finalInputFrames{};
+        std::vector<DAKFrameBuffer> nightOutputFrames{};
+        RequestIds frameIds{};  // What the final result answers beside its own frames.
+        std::optional<uint64_t> nightReqId{};
+        std::optional<uint64_t> finalReqId{};
+        bool isNightResultReady = false;
+        uint32_t cameraId = 0;
+        RequestIds requestIds{};  // Every request that has joined.
+        uint64_t serial = 0;
+    };
+    using Captures = std::vector<SuperMoonCaptureInfo>;
+
+    // What is left to do for a request once m_superMoonLock is released.
+    struct Plan {
+        enum Action { HOLD, SUBMIT_NIGHT, START_FINAL, FAIL_REQUEST, FAIL_CAPTURE, FAIL_INVALID } action;
+        uint64_t serial;
+        QIMRequestInterface adapterRequest{};
+    };
+
+    struct FinalThread {
+        uint64_t serial;
+        std::future<void> ended;
+    };
+
+    SuperMoonCaptureInfo& openCaptureLocked(uint32_t cameraId) REQUIRES(m_superMoonLock);
+    void advanceMultiCaptureLocked(SuperMoonCaptureInfo& capture, const Request& request)
+        REQUIRES(m_superMoonLock);
+    Plan planMultiCapture(const Request& request) REQUIRES(theRequestLock);
+    Plan planSingleCapture(Request& request, std::optional<StreamBufferList>& dropped)
+        REQUIRES(theRequestLock);
+    Plan makePlan(Plan::Action action, const SuperMoonCaptureInfo& capture, const Request& request) const;
+    bool carryOut(Plan plan, const Request& request) REQUIRES(theRequestLock);
+
+    void startFinalThread(Plan plan);
+    void superMoonRequestThread(QIMRequestInterface adapterRequest, uint64_t serial);
+    bool waitForNightResult(uint64_t serial);
+    void waitForThreadsOfDroppedCaptures();
+
+    void takeNightResultLocked(Captures::iterator capture, QIMResultInterface& result)
+        REQUIRES(m_superMoonLock);
+    void takeFinalResultLocked(Captures::iterator capture, QIMResultInterface& result)
+        REQUIRES(m_superMoonLock);
+
+    Captures::iterator findLocked(uint64_t serial) REQUIRES(m_superMoonLock);
+    Captures::iterator dropLocked(Captures::iterator capture) REQUIRES(m_superMoonLock);
+    void failCapture(uint64_t serial) EXCLUDES(m_superMoonLock);
+
+    EntranceContext& m_context;
+    PendingRequests& m_pending;
+    const Submitter& m_submitter;
+    const ResultSender& m_results;
+
+    // Taken inside the request lock. Neither the adapter nor the result callable is called under it.
+    Mutex m_superMoonLock;
+    Condition m_superMoonCond;
+    Step m_superMoonRequestStep GUARDED_BY(m_superMoonLock) = NO_CAPTURE;
+    // The open capture is the last. A thread whose capture is no longer here has been aborted.
+    Captures m_superMoonCaptureInfos GUARDED_BY(m_superMoonLock);
+    std::vector<FinalThread> m_threads GUARDED_BY(m_superMoonLock);
+    uint64_t m_nextSerial GUARDED_BY(m_superMoonLock) = 0;
+};
+
+}  // namespace qim

@@ -1,0 +1,162 @@
+#include "algo/roads/Flusher.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "common/Log.h"
+#include "common/Watchdog.h"
+#include "config/VendorTags.h"
+
+namespace qim {
+namespace {
+
+bool hasSmallerId(const RequestPtr& a, const RequestPtr& b) {
+    return a->requestId < b->requestId;
+}
+
+DakClient::Capture captureOf(const Request& request) {
+    const auto read = [&](VendorTagUtils::tagId tag) -> uint64_t {
+        return request.settings ? valueOf<uint64_t>(request.settings->findByTagId(tag)).value_or(0) : 0;
+    };
+    return {request.requestId, read(TAMO_CAPABILITY_CAPTURE_ID), read(TAMO_CONTROL_FRAME_FLAG)};
+}
+
+}  // namespace
+
+bool Flusher::flush() {
+    if (const Entry entry = enterFlushing(); entry != Entry::ENTERED) {
+        return entry == Entry::ALREADY_IDLE;
+    }
+    if (isOneOf(m_context.nodeId(), kRealtimeAlgoNodes)) {
+        m_dak.flush();
+    }
+    const RequestIds undecoded = m_context.isBufCompressEnabled() ? m_holders.compress.flush() : RequestIds{};
+
+    // The result thread goes on delivering meanwhile, so some of these may be gone before they are taken.
+    const RequestList collected = collectFlushable();
+    abortOldestCapture(collected);
+    const RequestIds ofBrokenCaptures = m_holders.superMoon.abortSuperMoonThreadIfNeeded(collected);
+    for (const RequestPtr& request : takeFlushable()) {
+        answer(request);
+    }
+
+    const RequestLock lock(m_pending);
+    m_holders.merger.flushLocked();
+    failSurvivorsLocked(undecoded);
+    failSurvivorsLocked(ofBrokenCaptures);
+    failSurvivorsLocked(m_holders.bypass.flush());
+    m_state.setState(ALGO_ENTRANCE_STATE_IDLE);
+    return true;
+}
+
+Flusher::Entry Flusher::enterFlushing() {
+    if (m_state.getState() == ALGO_ENTRANCE_STATE_IDLE) {
+        return Entry::ALREADY_IDLE;
+    }
+    // The request lock sees out a request that has been admitted; the state lock decides between flushes.
+    const RequestLock requestLock(m_pending);
+    const MutexLock stateLock(m_state.m_stateLock);
+    if (m_state.getState() == ALGO_ENTRANCE_STATE_IDLE) {
+        return Entry::ALREADY_IDLE;
+    }
+    if (!m_state.ruleOfCheckFSM(ALGO_ENTRANCE_STATE_IDLE)) {
+        QIM_LOGE("checkFSM fail");
+        return Entry::REFUSED;
+    }
+    m_state.setStateLocked(ALGO_ENTRANCE_STATE_FLUSHING);
+    return Entry::ENTERED;
+}
+
+RequestList Flusher::collectFlushable() const {
+    const RequestLock lock(m_pending);
+    RequestList requests;
+    std::copy_if(m_pending.allLocked().begin(), m_pending.allLocked().end(), std::back_inserter(requests),
+                 [](const RequestPtr& request) { return !survivesFlush(*request); });
+    return requests;
+}
+
+void Flusher::abortOldestCapture(const RequestList& requests) const {
+    if (!flushesInIdOrder() || requests.empty()) {
+        return;
+    }
+    const Request& oldest = **std::min_element(requests.begin(), requests.end(), hasSmallerId);
+    if (oldest.captureFlag) {
+        m_dak.abortForFlush(captureOf(oldest));
+        QIM_LOGD("flush main [%s][req:%d][frame:%d]", m_context.displayName(), oldest.requestId,
+                 oldest.frameNumber);
+    }
+}
+
+RequestList Flusher::takeFlushable() {
+    const RequestLock lock(m_pending);
+    RequestList requests = m_pending.takeFlushableLocked();
+    m_holders.fusion.flushLocked();
+    for (const RequestPtr& request : requests) {
+        m_holders.compress.decoder().finishLocked(request->requestId);
+    }
+    if (flushesInIdOrder()) {
+        std::stable_sort(requests.begin(), requests.end(), hasSmallerId);
+    }
+    return requests;
+}
+
+void Flusher::answer(const RequestPtr& request) const {
+    const uint32_t requestId = request->requestId;
+    const uint32_t frameNumber = request->frameNumber;
+    m_hooks.flushUnlockProcess(request);
+    {
+        const Watchdog watchdog(QIMTIMER_FLUSH_WATCHDOG, requestId, [requestId] {
+            QIM_LOGF("flushSwReqTimerTimeout:reqId(%u), time(%d ms)", requestId, Watchdog::kTimeoutMs);
+        });
+        notifyFramework(*request, IAlgoEntrance::STATUS_FAILED);
+    }
+    QIM_LOGD("flush algoE(%s) [req:%d][frame:%d]", m_context.displayName(), requestId, frameNumber);
+}
+
+// A request that survives a flush would wait for ever if what was to answer it has not.
+void Flusher::failSurvivorsLocked(const RequestIds& abandoned) const {
+    for (const uint64_t requestId : abandoned) {
+        if (m_pending.findLocked(requestId)) {
+            m_results.sendErrorResult(requestId);
+        }
+    }
+}
+
+bool Flusher::abortCaptureRequest(FrameRequestInfo info, bool abortFrame) {
+    if (!isOneOf(m_context.nodeId(), kCaptureNodes)) {
+        return false;
+    }
+    if (info.frameNumber != 0) {
+        m_context.setAbortFrameNumber(static_cast<int32_t>(info.frameNumber));
+        QIM_LOGD("abort CaptureFrameNum:%d", info.frameNumber);
+    }
+    const RequestPtr oldest = findOldestCapture();
+    if (!oldest || oldest->requestId < info.requestId) {
+        return false;
+    }
+    const DakClient::Capture capture = captureOf(*oldest);
+    QIM_LOGD("abort reqId=%d ALGO_NAME(%s) nodeId(%d) frameFlag(%lld) captureId(%lld) abortFrame(%d)",
+             oldest->requestId, m_context.algoName(), m_context.nodeId(), asLld(capture.frameFlag),
+             asLld(capture.captureId), m_context.abortFrameNumber());
+    return m_dak.abortCapture(capture, abortFrame);
+}
+
+RequestPtr Flusher::findOldestCapture() const {
+    const RequestLock lock(m_pending);
+    for (const RequestPtr& request : m_pending.allLocked()) {
+        if (!isImageEcho(*request)) {
+            return request;
+        }
+    }
+    return nullptr;
+}
+
+bool Flusher::cleanCaptureRequest(int64_t captureId) const {
+    if (!m_dak.cleanCapture(captureId)) {
+        return false;
+    }
+    QIM_LOGI("Notify DAK abort captureId:%lld done!", asLld(captureId));
+    return true;
+}
+
+}  // namespace qim

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "algo/flows/BufCompress.h"
+#include "algo/flows/Fusion.h"
+#include "algo/flows/SuperMoonCapture.h"
+#include "algo/roads/BypassRoad.h"
+#include "algo/roads/ResultMetaMerger.h"
+
+namespace qim {
+
+// The framework's orders to stop work: flush, abort and clean. All run on its threads.
+class Flusher {
+public:
+    // Those that hold something for a pending request.
+    struct Holders {
+        BufCompress& compress;
+        SuperMoonCapture& superMoon;
+        Fusion& fusion;
+        BypassRoad& bypass;
+        ResultMetaMerger& merger;
+    };
+
+    Flusher(EntranceContext& context, EntranceState& state, PendingRequests& pending,
+            const PlatformHooks& hooks, const DakClient& dak, const ResultSender& results, Holders holders)
+        : m_context(context),
+          m_state(state),
+          m_pending(pending),
+          m_hooks(hooks),
+          m_dak(dak),
+          m_results(results),
+          m_holders(holders) {}
+
+    bool flush() EXCLUDES(theRequestLock);
+    bool abortCaptureRequest(FrameRequestInfo info, bool abortFrame) EXCLUDES(theRequestLock);
+    bool cleanCaptureRequest(int64_t captureId) const;
+
+private:
+    enum class Entry { ENTERED, ALREADY_IDLE, REFUSED };
+
+    Entry enterFlushing() EXCLUDES(theRequestLock);
+    bool flushesInIdOrder() const { return m_context.nodeId() > RTRP_NODE; }
+    RequestList collectFlushable() const EXCLUDES(theRequestLock);
+    void abortOldestCapture(const RequestList& requests) const;
+    RequestList takeFlushable() EXCLUDES(theRequestLock);
+    void answer(const RequestPtr& request) const EXCLUDES(theRequestLock);
+    void failSurvivorsLocked(const RequestIds& abandoned) const REQUIRES(theRequestLock);
+    RequestPtr findOldestCapture() const EXCLUDES(theRequestLock);
+
+    EntranceContext& m_context;
+    EntranceState& m_state;
+    PendingRequests& m_pending;
+    const PlatformHooks& m_hooks;
+    const DakClient& m_dak;
+    const ResultSender& m_results;
+    const Holders m_holders;
+};
+
+}  // namespace qim
