@@ -1,5 +1,7 @@
 #include "tests/support/EntranceTest.h"
 
+#include "platform/Properties.h"
+
 namespace qim {
 
 void PrintTo(const IAlgoEntrance::AlgoResultData& completion, std::ostream* out) {
@@ -36,6 +38,7 @@ testing::Matcher<const Completion&> Released(uint64_t id, const Buffers& buffers
 }
 
 EntranceTest::EntranceTest() {
+    property_set("ro.tamo.product.platform", "host");
     manager->init(kCameraId);
 }
 
@@ -57,14 +60,14 @@ void EntranceTest::TearDown() {
 }
 
 std::shared_ptr<IAlgoEntrance> EntranceTest::entrance(GRAPH_NODE_ID node) {
-    return isFirstUse(node) ? configure(node) : manager->getAlgoEntrance(node, false);
+    return isFirstUse(node) ? configure(node) : manager->getAlgoEntrance(node);
 }
 
 std::shared_ptr<IAlgoEntrance> EntranceTest::configure(GRAPH_NODE_ID node) {
     isFirstUse(node);
     manager->setQimConfigInfo(config);
     manager->setAppConfigSetting(appSettings);
-    std::shared_ptr<IAlgoEntrance> target = manager->getAlgoEntrance(node, false);
+    std::shared_ptr<IAlgoEntrance> target = manager->getAlgoEntrance(node);
 
     const auto configured = std::make_shared<ConfiguredStream>();
     for (const StreamInfo& stream : streams) {
