@@ -4,12 +4,15 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "algo/dak/DakInterface.h"
 #include "config/StreamFormats.h"
 #include "platform/StreamBuffer.h"
 
 namespace qim {
+
+using Frames = std::vector<DAKFrameBuffer>;
 
 // The user under which an image is locked while it is described.
 inline constexpr const char* kAlgoLockUser = "algo";

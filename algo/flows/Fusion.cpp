@@ -10,8 +10,8 @@ namespace {
 // The buffer type says which request of the pair an image belongs to.
 constexpr std::array kBufferTypeByPlace = {DAK_BUFFER_TYPE_MAIN, DAK_BUFFER_TYPE_SUB};
 
-std::vector<DAKFrameBuffer> describeInputs(const RequestList& pair) {
-    std::vector<DAKFrameBuffer> frames;
+Frames describeInputs(const RequestList& pair) {
+    Frames frames;
     for (size_t place = 0; place < pair.size(); ++place) {
         for (const StreamBufferPtr& input : pair[place]->inputBuffers) {
             const ImagePtr image = imageOf(input);
@@ -58,7 +58,7 @@ void Fusion::submitPair() {
             staticMetadata.push_back(m_context.getStaticMetadata(request->physicalCameraIds.front()).get());
         }
     }
-    const std::vector<DAKFrameBuffer> inputFrames = describeInputs(m_fusionCaptureInfo);
+    const Frames inputFrames = describeInputs(m_fusionCaptureInfo);
 
     for (size_t place = 0; place < kPairSize; ++place) {
         const Request& request = *m_fusionCaptureInfo[place];

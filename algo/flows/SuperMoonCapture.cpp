@@ -57,13 +57,6 @@ void SuperMoonCapture::failCapture(uint64_t serial) {
     }
 }
 
-SuperMoonCapture::Plan SuperMoonCapture::makePlan(Plan::Action action, const SuperMoonCaptureInfo& capture,
-                                                  const Request& request) const {
-    Plan plan{action, capture.serial, m_submitter.makeProcessRequest(request, DAK_REQUEST_TYPE_CAPTURE)};
-    plan.adapterRequest.request.algoNames = request.rawAlgoNames;
-    return plan;
-}
-
 bool SuperMoonCapture::carryOut(Plan plan, const Request& request) {
     switch (plan.action) {
         case Plan::HOLD:

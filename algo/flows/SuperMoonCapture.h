@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "algo/core/Submitter.h"
+#include "algo/dak/FrameRecords.h"
 
 namespace qim {
 
@@ -42,9 +43,9 @@ private:
     };
 
     struct SuperMoonCaptureInfo {
-        std::vector<DAKFrameBuffer> inputFrames{};
-        std::vector<DAKFrameBuffer> finalInputFrames{};
-        std::vector<DAKFrameBuffer> nightOutputFrames{};
+        Frames inputFrames{};
+        Frames finalInputFrames{};
+        Frames nightOutputFrames{};
         RequestIds frameIds{};  // What the final result answers beside its own frames.
         std::optional<uint64_t> nightReqId{};
         std::optional<uint64_t> finalReqId{};
@@ -68,12 +69,19 @@ private:
     };
 
     SuperMoonCaptureInfo& openCaptureLocked(uint32_t cameraId) REQUIRES(m_superMoonLock);
-    void advanceMultiCaptureLocked(SuperMoonCaptureInfo& capture, const Request& request)
-        REQUIRES(m_superMoonLock);
     Plan planMultiCapture(const Request& request) REQUIRES(theRequestLock);
+    Step advanceMultiCaptureLocked(SuperMoonCaptureInfo& capture, const Request& request)
+        REQUIRES(m_superMoonLock);
     Plan planSingleCapture(Request& request, std::optional<StreamBufferList>& dropped)
         REQUIRES(theRequestLock);
-    Plan makePlan(Plan::Action action, const SuperMoonCaptureInfo& capture, const Request& request) const;
+    Step advanceSingleCaptureLocked(SuperMoonCaptureInfo& capture, Request& request,
+                                    std::optional<StreamBufferList>& dropped) REQUIRES(m_superMoonLock);
+    Plan planNight(SuperMoonCaptureInfo& capture, const Request& request, const Frames& outputs) const
+        REQUIRES(theRequestLock);
+    Plan planFinalLocked(const SuperMoonCaptureInfo& capture, const Request& request, const Frames& inputs,
+                         const Frames& outputs) REQUIRES(theRequestLock, m_superMoonLock);
+    Plan makePlan(Plan::Action action, const SuperMoonCaptureInfo& capture, const Request& request) const
+        REQUIRES(theRequestLock);
     bool carryOut(Plan plan, const Request& request) REQUIRES(theRequestLock);
 
     void startFinalThread(Plan plan);

@@ -13,8 +13,6 @@
 namespace qim {
 namespace {
 
-using Frames = std::vector<DAKFrameBuffer>;
-
 // The chip platform's own tag, which the vendor-tag manager does not know.
 constexpr uint32_t kSeamlessModeLocation = 0x90200025;
 constexpr int32_t kSeamlessModeValues = 3;
@@ -109,34 +107,15 @@ bool SuperMoonCapture::processSuperMoonSCRequest(Request& request) {
     return carryOut(std::move(plan), request);
 }
 
-void SuperMoonCapture::advanceMultiCaptureLocked(SuperMoonCaptureInfo& capture, const Request& request) {
-    const bool needsTwoInputs = isOneOf(m_superMoonRequestStep, {NIGHT, THIRD});
-    if (request.inputBuffers.size() >= (needsTwoInputs ? 2 : 1)) {
-        m_superMoonRequestStep = static_cast<Step>(m_superMoonRequestStep + 1);
-        if (m_superMoonRequestStep == NIGHT) {
-            capture.nightReqId = request.requestId;
-        } else if (m_superMoonRequestStep == FOURTH) {
-            capture.finalReqId = request.requestId;
-        }
-    }
-    if (m_superMoonRequestStep == OPENED) {
-        logUnknownStep("processSuperMoonMCRequest");
-    } else {
-        capture.requestIds.push_back(request.requestId);
-    }
-    QIM_LOGD("superMoonRequestStep %d validInputFrameNum %d", m_superMoonRequestStep,
-             m_superMoonRequestStep == THIRD ? 0 : asInt(request.inputBuffers.size()));
-}
-
 SuperMoonCapture::Plan SuperMoonCapture::planMultiCapture(const Request& request) {
     const MutexLock lock(m_superMoonLock);
     SuperMoonCaptureInfo& capture =
         openCaptureLocked(request.physicalCameraIds.empty() ? 0 : request.physicalCameraIds.front());
-    advanceMultiCaptureLocked(capture, request);
-    const Step step = m_superMoonRequestStep;
+    const Step step = advanceMultiCaptureLocked(capture, request);
     if (step == OPENED) {
         return {Plan::FAIL_REQUEST, capture.serial};
     }
+    capture.requestIds.push_back(request.requestId);
     if ((step != THIRD && !m_submitter.checkInputs(request)) || !m_submitter.checkOutputs(request)) {
         return {Plan::FAIL_INVALID, capture.serial};
     }
@@ -147,41 +126,70 @@ SuperMoonCapture::Plan SuperMoonCapture::planMultiCapture(const Request& request
         capture.inputFrames = describeInputs(request, DAK_BUFFER_TYPE_MAIN, true);
     }
     const Frames outputs = describeOutputs(request);
-
-    Plan plan = makePlan(Plan::HOLD, capture, request);
-    DAKRequestParams& params = plan.adapterRequest.request;
     if (step == NIGHT) {
-        // Only the first night output is ever built on.
-        if (!outputs.empty()) {
-            capture.nightOutputFrames.push_back(outputs.front());
-        }
-        plan.action = Plan::SUBMIT_NIGHT;
-        params.inputFrame = capture.inputFrames;
-        params.outputFrame = outputs;
-    } else if (step != FOURTH) {
-        capture.frameIds.push_back(request.requestId);
-    } else if (capture.nightOutputFrames.empty()) {
-        plan.action = Plan::FAIL_CAPTURE;
-    } else {
-        const DAKFrameBuffer& night = capture.nightOutputFrames.front();
-        plan.action = Plan::START_FINAL;
-        params.inputFrame = joined({night}, interleaved(capture.inputFrames, capture.finalInputFrames));
-        params.outputFrame = joined({night}, outputs);
-        plan.adapterRequest.adapterMetadata.staticMetadataList = {
-            m_context.getStaticMetadata(capture.cameraId).get()};
-        m_superMoonRequestStep = NO_CAPTURE;
+        return planNight(capture, request, outputs);
     }
-    m_submitter.addStaticMetadata(request, plan.adapterRequest);
+    if (step != FOURTH) {
+        capture.frameIds.push_back(request.requestId);
+        return makePlan(Plan::HOLD, capture, request);
+    }
+    // Only the first night output is built on, and it comes with the first camera's characteristics.
+    capture.nightOutputFrames.resize(std::min<size_t>(capture.nightOutputFrames.size(), 1));
+    Plan plan = planFinalLocked(capture, request, interleaved(capture.inputFrames, capture.finalInputFrames),
+                                outputs);
+    std::vector<void*>& staticMetadata = plan.adapterRequest.adapterMetadata.staticMetadataList;
+    staticMetadata.insert(staticMetadata.begin(), m_context.getStaticMetadata(capture.cameraId).get());
     return plan;
+}
+
+SuperMoonCapture::Step SuperMoonCapture::advanceMultiCaptureLocked(SuperMoonCaptureInfo& capture,
+                                                                   const Request& request) {
+    Step step = m_superMoonRequestStep;
+    if (request.inputBuffers.size() >= (isOneOf(step, {NIGHT, THIRD}) ? 2 : 1)) {
+        step = m_superMoonRequestStep = static_cast<Step>(step + 1);
+        if (step == NIGHT) {
+            capture.nightReqId = request.requestId;
+        } else if (step == FOURTH) {
+            capture.finalReqId = request.requestId;
+        }
+    }
+    if (step == OPENED) {
+        logUnknownStep("processSuperMoonMCRequest");
+    }
+    QIM_LOGD("superMoonRequestStep %d validInputFrameNum %d", step,
+             step == THIRD ? 0 : asInt(request.inputBuffers.size()));
+    return step;
 }
 
 SuperMoonCapture::Plan SuperMoonCapture::planSingleCapture(Request& request,
                                                            std::optional<StreamBufferList>& dropped) {
     const MutexLock lock(m_superMoonLock);
     SuperMoonCaptureInfo& capture = openCaptureLocked(0);
-    const TagAccess& tags = m_context.tags();
+    const Step step = advanceSingleCaptureLocked(capture, request, dropped);
+    if (!isOneOf(step, {NIGHT, SECOND})) {
+        return {Plan::FAIL_REQUEST, capture.serial};
+    }
+    capture.requestIds.push_back(request.requestId);
+    if (!m_submitter.checkInputs(request) || !m_submitter.checkOutputs(request)) {
+        return {Plan::FAIL_INVALID, capture.serial};
+    }
+
+    capture.inputFrames = describeInputs(request, DAK_BUFFER_TYPE_MAIN, false);
+    const Frames outputs = describeOutputs(request);
+    if (step == NIGHT) {
+        return planNight(capture, request, outputs);
+    }
+    if (request.halMeta) {
+        request.halMeta->eraseEntry(m_context.tags().locate(TAMO_PARAMETER_TAMO_ALGO_AEC_FRAME_CONTROL), 0);
+    }
+    return planFinalLocked(capture, request, capture.inputFrames, outputs);
+}
+
+SuperMoonCapture::Step SuperMoonCapture::advanceSingleCaptureLocked(
+    SuperMoonCaptureInfo& capture, Request& request, std::optional<StreamBufferList>& dropped) {
     const bool hasShortFrames =
-        tags.read<int32_t>(request.settings, TAMO_CONTROL_IS_SHORT_FRAME_SNAPSHOT).value_or(0) != 0;
+        m_context.tags().read<int32_t>(request.settings, TAMO_CONTROL_IS_SHORT_FRAME_SNAPSHOT).value_or(0) !=
+        0;
     // With short frames, two inputs are the two exposures of one frame.
     const size_t finalInputs = hasShortFrames ? 3 : 2;
     if (m_superMoonRequestStep == OPENED && !request.inputBuffers.empty()) {
@@ -201,34 +209,36 @@ SuperMoonCapture::Plan SuperMoonCapture::planSingleCapture(Request& request,
     }
     QIM_LOGD("req:%d superMoonRequestStep %d validInputFrameNum %d", request.requestId, step,
              isKnownStep ? asInt(request.inputBuffers.size()) : 0);
-    if (!isKnownStep) {
-        return {Plan::FAIL_REQUEST, capture.serial};
-    }
-    capture.requestIds.push_back(request.requestId);
-    if (!m_submitter.checkInputs(request) || !m_submitter.checkOutputs(request)) {
-        return {Plan::FAIL_INVALID, capture.serial};
-    }
+    return step;
+}
 
-    capture.inputFrames = describeInputs(request, DAK_BUFFER_TYPE_MAIN, false);
-    const Frames outputs = describeOutputs(request);
-
+SuperMoonCapture::Plan SuperMoonCapture::planNight(SuperMoonCaptureInfo& capture, const Request& request,
+                                                   const Frames& outputs) const {
+    capture.nightOutputFrames = joined(capture.nightOutputFrames, outputs);
     Plan plan = makePlan(Plan::SUBMIT_NIGHT, capture, request);
-    DAKRequestParams& params = plan.adapterRequest.request;
-    if (step == NIGHT) {
-        capture.nightOutputFrames = joined(capture.nightOutputFrames, outputs);
-        params.inputFrame = capture.inputFrames;
-        params.outputFrame = outputs;
-    } else if (capture.nightOutputFrames.empty()) {
-        plan.action = Plan::FAIL_CAPTURE;
-    } else {
-        plan.action = Plan::START_FINAL;
-        params.inputFrame = joined({capture.nightOutputFrames.front()}, capture.inputFrames);
-        params.outputFrame = joined(capture.nightOutputFrames, outputs);
-        if (request.halMeta) {
-            request.halMeta->eraseEntry(tags.locate(TAMO_PARAMETER_TAMO_ALGO_AEC_FRAME_CONTROL), 0);
-        }
-        m_superMoonRequestStep = NO_CAPTURE;
+    plan.adapterRequest.request.inputFrame = capture.inputFrames;
+    plan.adapterRequest.request.outputFrame = outputs;
+    return plan;
+}
+
+// The night output is both the first input and the first output of the final request.
+SuperMoonCapture::Plan SuperMoonCapture::planFinalLocked(const SuperMoonCaptureInfo& capture,
+                                                         const Request& request, const Frames& inputs,
+                                                         const Frames& outputs) {
+    if (capture.nightOutputFrames.empty()) {
+        return {Plan::FAIL_CAPTURE, capture.serial};
     }
+    m_superMoonRequestStep = NO_CAPTURE;
+    Plan plan = makePlan(Plan::START_FINAL, capture, request);
+    plan.adapterRequest.request.inputFrame = joined({capture.nightOutputFrames.front()}, inputs);
+    plan.adapterRequest.request.outputFrame = joined(capture.nightOutputFrames, outputs);
+    return plan;
+}
+
+SuperMoonCapture::Plan SuperMoonCapture::makePlan(Plan::Action action, const SuperMoonCaptureInfo& capture,
+                                                  const Request& request) const {
+    Plan plan{action, capture.serial, m_submitter.makeProcessRequest(request, DAK_REQUEST_TYPE_CAPTURE)};
+    plan.adapterRequest.request.algoNames = request.rawAlgoNames;
     m_submitter.addStaticMetadata(request, plan.adapterRequest);
     return plan;
 }

@@ -46,7 +46,7 @@ void handleVssBuffer(const EntranceContext& context, const Request& request,
     if (request.inputBuffers.empty() || outputs.size() <= request.inputBuffers.size()) {
         return;
     }
-    std::vector<DAKFrameBuffer>& frames = adapterRequest.outputFrame;
+    Frames& frames = adapterRequest.outputFrame;
     for (size_t i = 1; i < outputs.size(); ++i) {
         if (streamIdOf(outputs[i]) != EXT_VSS_YUV_OUT) {
             continue;

@@ -2,6 +2,7 @@
 
 #include "algo/core/PlatformHooks.h"
 #include "algo/core/Submitter.h"
+#include "algo/dak/FrameRecords.h"
 #include "algo/flows/BufCompress.h"
 
 namespace qim {
@@ -24,8 +25,6 @@ public:
     bool checkIsBufferDummy(const MetadataPtr& physicalMeta) const;
 
 private:
-    using Frames = std::vector<DAKFrameBuffer>;
-
     void dropDummyBuffers(Request& request) const;
     bool describeInputs(const RequestPtr& request, Frames& frames, EncodeInputInfo& codecInput)
         REQUIRES(theRequestLock);
