@@ -39,6 +39,13 @@ bool mayFollow(ALGO_ENTRANCE_STATES asIs, ALGO_ENTRANCE_STATES toBe) {
 
 AlgoEntrance::AlgoEntrance(const AlgoEntraceCreateData& data)
     : IStateMachine(ALGO_ENTRANCE_STATE_IDLE), m_parts(std::make_unique<Parts>(*this, data)) {
+    const uint32_t forceTestMode = context().forceTestMode();
+    const uint32_t forceSeamLessMode = context().forceSeamLessMode();
+    if (forceTestMode != 0 || forceSeamLessMode != 0) {
+        DAKSubmitEntry debugEntry;
+        m_parts->mockAlgo.setDebugAlgoEntry(debugEntry, m_parts->dak.algoCallback(), this);
+        m_parts->dak.useSimulator(std::move(debugEntry), forceTestMode, forceSeamLessMode);
+    }
     bringUpClient(context(), m_parts->dak, data);
 }
 

@@ -3,6 +3,7 @@
 
 #include "algo/AlgoEntrance.h"
 #include "algo/DakInterfaceLoader.h"
+#include "algo/MockAlgo.h"
 #include "algo/roads/Flusher.h"
 #include "algo/roads/Intake.h"
 #include "algo/roads/Queries.h"
@@ -65,6 +66,7 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
     const std::shared_ptr<Gate> callbackGate = std::make_shared<Gate>();
     DakClient dak{context.nodeId(), AlgoUtils::DakInterfaceLoader::getInstance().getInterface(),
                   makeAlgoCallback()};
+    MockAlgo mockAlgo;
     ResultSender results{dak.algoCallback()};
     Submitter submitter{context, dak, results};
 

@@ -41,6 +41,7 @@ RequestPtr PendingRequests::takeLocked(uint64_t requestId) {
 }
 
 RequestList PendingRequests::takeFlushableLocked() {
+    ++m_flushCount;
     RequestList taken;
     for (RequestPtr& request : std::exchange(m_requestDataQueue, {})) {
         if (survivesFlush(*request)) {

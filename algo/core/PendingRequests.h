@@ -35,6 +35,9 @@ public:
     RequestList takeFlushableLocked() REQUIRES(theRequestLock);
     RequestList takeAllLocked() REQUIRES(theRequestLock);
 
+    // How often a flush has taken its requests.
+    uint64_t flushCountLocked() const REQUIRES(theRequestLock) { return m_flushCount; }
+
 private:
     friend class RequestLock;
 
@@ -42,6 +45,7 @@ private:
 
     Mutex m_requestLock;
     std::deque<RequestPtr> m_requestDataQueue GUARDED_BY(theRequestLock);
+    uint64_t m_flushCount GUARDED_BY(theRequestLock) = 0;
 };
 
 // Holds the request lock for a scope.
