@@ -6,66 +6,18 @@
 #include <string_view>
 
 #include "algo/utils/ByteReader.h"
-#include "algo/utils/JpegMarkers.h"
+#include "algo/utils/JpegSegments.h"
 #include "algo/utils/exifHelper.h"
 #include "algo/utils/exif_info.h"
 #include "common/Log.h"
-#include "common/OneOf.h"
 
 namespace qim {
 namespace {
 
 using namespace jpeg;
-using namespace std::string_view_literals;
 using Bytes = std::span<const uint8_t>;
 
 constexpr int kFailed = -1;
-constexpr size_t kSegmentHeaderSize = kMarkerSize + kLengthSize;
-
-// A marker, its length and its payload, all inside the data.
-struct Segment {
-    size_t begin;
-    uint8_t code;
-    Bytes payload;
-
-    size_t payloadBegin() const { return begin + kSegmentHeaderSize; }
-    size_t end() const { return payloadBegin() + payload.size(); }
-
-    bool is(Marker marker, std::string_view signature) const {
-        return code == marker && ByteReader(payload).matches(0, signature);
-    }
-    bool isExif() const { return is(APP1, "Exif\0"sv); }
-    bool isIccChunk() const { return is(APP2, "ICC_PROFILE\0"sv); }
-    bool isMultiPictureIndex() const { return is(APP2, "MPF\0"sv); }
-};
-
-// The byte behind a marker prefix; 0, which names no marker, behind any other byte.
-uint8_t markerAt(const ByteReader& file, size_t position) {
-    return file.read<uint8_t>(position) == kMarkerPrefix ? file.read<uint8_t>(position + 1).value_or(0) : 0;
-}
-
-std::optional<Segment> segmentAt(const ByteReader& file, size_t position) {
-    const size_t length = file.read<uint16_t>(position + kMarkerSize).value_or(0);
-    if (length < kLengthSize) {
-        return std::nullopt;
-    }
-    const std::optional<Bytes> payload = file.slice(position + kSegmentHeaderSize, length - kLengthSize);
-    return payload ? std::optional(Segment{position, markerAt(file, position), *payload}) : std::nullopt;
-}
-
-// The first segment from `position` on that lies whole in front of the image data.
-std::optional<Segment> nextSegment(const ByteReader& file, size_t position) {
-    for (; position < file.size(); ++position) {
-        const uint8_t code = markerAt(file, position);
-        if (isOneOf(code, {SOS, EOI})) {
-            break;
-        }
-        if (hasLength(code)) {
-            return segmentAt(file, position);
-        }
-    }
-    return std::nullopt;
-}
 
 // What is to stand in place of the data's first `oldSize` bytes.
 struct NewHead {
