@@ -1,4 +1,5 @@
 // Plays the camera framework: configures a camera, streams a preview, takes a still, flushes and tears down.
+// Given a path, it also packs an Ultra HDR photo and writes it there.
 //
 // The host's adapter has no algorithms and only copies. So every frame here is YUV, even the sensor's, and
 // must come back exactly as it went in.
@@ -11,6 +12,7 @@
 #include <numeric>
 #include <vector>
 
+#include "Photo.h"
 #include "algo/AlgoManager.h"
 #include "config/SceneIds.h"
 #include "config/StreamFormats.h"
@@ -119,7 +121,7 @@ bool takeStill(AlgoUtils::AlgoManager& manager) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     property_set("ro.tamo.product.platform", "host");
 
     // Each node of the camera's graph has an entrance, which the manager creates when it is first asked for.
@@ -132,7 +134,8 @@ int main() {
         configure(*manager.getAlgoEntrance(node), config, manager.getAppConfigSetting());
     }
 
-    const bool right = streamPreview(manager) && takeStill(manager);
+    const bool right =
+        streamPreview(manager) && takeStill(manager) && (argc < 2 || demo::takePhoto(manager, argv[1]));
 
     // A flush answers whatever is still in flight, which a teardown does not.
     for (const GRAPH_NODE_ID node : kNodes) {

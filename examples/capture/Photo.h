@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "algo/AlgoManager.h"
+
+namespace qim::demo {
+
+inline constexpr uint32_t kPhotoWidth = 1280;
+inline constexpr uint32_t kPhotoHeight = 960;
+
+// Sends the scene, as an SDR and an HDR image, through the JPEG pack node of an initialised manager, and
+// writes the Ultra HDR file. False, with the reason on stderr, when anything went wrong.
+bool takePhoto(AlgoUtils::AlgoManager& manager, const std::filesystem::path& path);
+
+}  // namespace qim::demo

@@ -1,0 +1,99 @@
+#include "tests/pack/PackTest.h"
+
+#include "algo/utils/StandardMediaInterface.h"
+
+namespace qim::test {
+namespace {
+
+constexpr uint32_t kStaleSize = 777;
+
+Buffers buffersOf(const Images& images) {
+    Buffers buffers;
+    for (const host::HostImagePtr& image : images) {
+        buffers.push_back(host::makeStreamBuffer(streamOf(0, image ? image->getFormat() : 0), image));
+    }
+    return buffers;
+}
+
+}  // namespace
+
+Streams streamsOf(const Bytes& file) {
+    std::vector<streamParamters> records(getStreamDataCount(file.data(), file.size()));
+    std::vector<streamParamters*> pointers;
+    for (streamParamters& record : records) {
+        pointers.push_back(&record);
+    }
+    EXPECT_TRUE(records.empty() || sparateAllStreamData(pointers.data(), file.data(), file.size()));
+    Streams streams;
+    for (const streamParamters& record : records) {
+        EXPECT_EQ(record.streamType, 1);
+        streams[record.keyValue].assign(record.streamData, record.streamData + record.streamSize);
+    }
+    return streams;
+}
+
+Bytes contentOf(const host::HostImagePtr& image) {
+    const auto content =
+        image->bytes().first(image->getFormat() == Format_Jpeg ? claimedSize(image) : kMixedSize);
+    return {content.begin(), content.end()};
+}
+
+PackTest::PackTest() {
+    reset();
+}
+
+PackTest::~PackTest() {
+    host::setDeviceRoot(m_deviceRoot);
+    ConfigLoader::clear();
+}
+
+void PackTest::reset() {
+    outputs = {blobOf(Bytes(kStaleSize), kOutputCapacity)};
+    settings = host::makeMetadata();
+    setTag(settings, QIM_PARAMETER_PACK_MIXED_DATA_SIZE, kMixedSize);
+    setTag(settings, TAMO_CONTROL_AIGC_ENABLE, 1);
+    setTag(settings, TAMO_FEEDBACK_QRT_GAINMAP, 1);
+    setTag(settings, TAMO_CONTROL_QRT_VERSION, 3);
+    setTag(settings, QIM_PARAMETER_TDR_GAIN_MAP_METADATA, kThreeChannels);
+    ConfigLoader::setInt("ENABLE_QRT3V0_HWENCODE", 1);
+}
+
+bool PackTest::pack(int32_t type, const Images& inputs) {
+    setTag(appSettings, QIM_PARAMETER_PACK_TYPE, type);
+    return pack(inputs);
+}
+
+bool PackTest::pack(const Images& inputs) {
+    log.clear();
+    const Request request = makeRequest(++m_requestId, buffersOf(inputs), buffersOf(outputs));
+    request->settings = settings;
+    EXPECT_TRUE(submit(*configure(JPGPACK_NODE), request));
+    const Completion completion = waitForAnswer(m_requestId);
+    EXPECT_THAT(lockedImages(), IsEmpty());
+    return completion.status == IAlgoEntrance::STATUS_SUCCEEDED;
+}
+
+Bytes PackTest::file() const {
+    return contentOf(outputs.front());
+}
+
+void PackTest::expectFailure(int32_t type, const Images& inputs, std::string_view reason) {
+    SCOPED_TRACE(testing::Message() << "type " << type << " should fail with: " << reason);
+    EXPECT_FALSE(pack(type, inputs));
+    EXPECT_TRUE(log.contains(QIM_LOG_LEVEL_ERROR, reason)) << log;
+    if (!outputs.empty() && outputs.front() && outputs.front()->bytes().size() >= 8) {
+        EXPECT_THAT(Bytes(outputs.front()->bytes().end() - 8, outputs.front()->bytes().end()),
+                    testing::Each(0));
+    }
+    EXPECT_THAT(host::getTag<int32_t>(settings, TAMO_CAPABILITY_CAPTURE_ENCODE_SIZE), IsEmpty());
+    EXPECT_THAT(host::getTag<int32_t>(settings, TAMO_FEEDBACK_STAR_AR_PARAMETERS), IsEmpty());
+}
+
+void PackTest::expectNothingPacked(int32_t type, const Images& inputs) {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    EXPECT_TRUE(pack(type, inputs));
+    EXPECT_EQ(outputs.front()->lockCount(), 0U);
+    EXPECT_EQ(claimedSize(outputs.front()), kStaleSize);
+}
+
+}  // namespace qim::test

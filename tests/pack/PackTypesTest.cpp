@@ -1,0 +1,236 @@
+// Which images each pack type takes, and the file that it makes of them.
+#include "common/Log.h"
+#include "common/OneOf.h"
+#include "tests/pack/PackTest.h"
+
+namespace qim::test {
+namespace {
+
+using namespace host;
+
+struct Case {
+    int32_t type;
+    Images inputs;
+    std::map<uint32_t, HostImagePtr> attached;
+};
+
+class PackTypesTest : public PackTest {
+protected:
+    // Every case's photo is the red one.
+    void expectPacked(const Case& c) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " with " << c.inputs.size() << " inputs");
+        ASSERT_TRUE(pack(c.type, c.inputs)) << log;
+        EXPECT_THAT(decodeJpeg(file()).at(0, 0), IsAbout(kRed));
+        Streams expected;
+        for (const auto& [key, image] : c.attached) {
+            expected[key] = contentOf(image);
+        }
+        EXPECT_EQ(streamsOf(file()), expected);
+    }
+
+    void expectPacked(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            expectPacked(c);
+        }
+    }
+
+    // The log holds lines with these levels and beginnings, in this order.
+    void expectLines(std::initializer_list<std::pair<QIM_LOG_LEVEL, std::string_view>> expected) {
+        const auto* next = expected.begin();
+        for (const LogCapture::Line& line : log.lines()) {
+            if (next != expected.end() && line.level == next->first &&
+                line.message.starts_with(next->second)) {
+                ++next;
+            }
+        }
+        EXPECT_EQ(next, expected.end()) << "missing: " << next->second << "\n" << log;
+    }
+
+    const Images bokehInputs = {master, yuv, sub1, gainMap, sub2};
+    const std::map<uint32_t, HostImagePtr> bokehStreams = {
+        {STREAM_SUB_IMAGE_1, sub1}, {STREAM_SUB_IMAGE_2, sub2}, {STREAM_ULTRA_HDR_DEPTH, yuv}};
+
+    const std::vector<Case> everyType = {
+        {1, {master, yuv, sub1}, {{STREAM_SUB_IMAGE_1, sub1}, {STREAM_REFOCUS_DEPTH, yuv}}},
+        {2, {master, yuv}, {{STREAM_DOCUMENT, yuv}}},
+        {3, {master, yuv}, {{STREAM_WATERMARK_TEXT, yuv}}},
+        {4, {master, gainMap, yuv}, {{STREAM_ULTRA_HDR_EXTRA, yuv}}},
+        {5, {master, sub1, yuv}, {{STREAM_SUB_IMAGE_1, sub1}, {STREAM_STAR_AR, yuv}}},
+        {6, {master, yuv}, {{STREAM_WATERMARK_FRAME, yuv}}},
+        {7, {master, yuv}, {{STREAM_AIGC_PORTRAIT, yuv}}},
+        {8, {master, yuv}, {{STREAM_AIGC_NIGHT, yuv}}},
+        {9, {master, yuv}, {{STREAM_AIGC_STUDIO, yuv}}},
+        {10, {master, yuv}, {{STREAM_AIGC_STUDIO_FRONT, yuv}}},
+        {11, {master, yuv}, {{STREAM_DEGLARE, yuv}}},
+        {12, bokehInputs, bokehStreams},
+        {13, {master, gainMap, yuv}, {{STREAM_ULTRA_HDR_EXTRA, yuv}}},
+        {14, bokehInputs, bokehStreams},
+    };
+};
+
+TEST_F(PackTypesTest, EveryTypeMakesAPhotoWithItsSideDataAndItsTags) {
+    for (const Case& c : everyType) {
+        SCOPED_TRACE(c.type);
+        reset();
+        expectPacked(c);
+
+        const std::vector<int32_t> none;
+        const std::vector<int32_t> size{asInt(file().size())};
+        const std::vector<int32_t> starAR{size[0], asInt(claimedSize(sub1))};
+        EXPECT_EQ(getTag<int32_t>(settings, TAMO_CAPABILITY_CAPTURE_ENCODE_SIZE),
+                  isOneOf(c.type, {2, 3, 6, 11}) ? size : none);
+        EXPECT_EQ(getTag<int32_t>(settings, TAMO_FEEDBACK_STAR_AR_PARAMETERS), c.type == 5 ? starAR : none);
+        EXPECT_EQ(decodeUltraHdr(file()).has_value(), isOneOf(c.type, {4, 12, 13, 14}));
+    }
+}
+
+TEST_F(PackTypesTest, EveryTypeWritesOnlyTheFirstOfTwoOutputs) {
+    for (const Case& c : everyType) {
+        reset();
+        outputs.push_back(blobOf({}));
+        expectPacked(c);
+        EXPECT_TRUE(log.contains(QIM_LOG_LEVEL_ERROR, "output buffer size(2)")) << c.type;
+        EXPECT_EQ(outputs[1]->lockCount(), 0U);
+    }
+}
+
+TEST_F(PackTypesTest, EveryTypeFailsWhenAnImageIsMissingOrClaimsTooMuch) {
+    for (const Case& c : everyType) {
+        for (size_t count = 0; count < 2; ++count) {
+            reset();
+            expectFailure(c.type, Images(c.inputs.begin(), c.inputs.begin() + count),
+                          "I/O stream is nullptr!");
+        }
+        for (size_t position = 0; position < c.inputs.size(); ++position) {
+            SCOPED_TRACE(position);
+            Images inputs = c.inputs;
+            inputs[position] = nullptr;
+            reset();
+            expectFailure(c.type, inputs, "I/O stream is nullptr!");
+
+            reset();
+            inputs[position] = c.inputs[position];
+            if (inputs[position] == yuv) {
+                setTag(settings, QIM_PARAMETER_PACK_MIXED_DATA_SIZE, asInt(yuv->bytes().size() + 1));
+            } else {
+                inputs[position] = blobOf(contentOf(inputs[position]));
+                claimSize(inputs[position], inputs[position]->bytes().size() - 7);  // One into the trailer.
+            }
+            expectFailure(c.type, inputs, "bytes, and its buffer holds");
+        }
+    }
+}
+
+TEST_F(PackTypesTest, EveryTypeFailsWithoutAnOutputThatHoldsThePhoto) {
+    for (const Case& c : everyType) {
+        outputs = {};
+        expectFailure(c.type, c.inputs, "I/O stream is nullptr!");
+        outputs = {nullptr};
+        expectFailure(c.type, c.inputs, "I/O stream is nullptr!");
+        for (const HostImagePtr& output :
+             {blobOf(Bytes(1), claimedSize(master) + 8), makeImage(4, 1, Format_Jpeg),
+              makeImageWithoutMemory(kOutputCapacity, 1, Format_Jpeg)}) {
+            outputs = {output};
+            expectFailure(c.type, c.inputs, "no room");
+        }
+    }
+}
+
+TEST_F(PackTypesTest, ChoosesImagesByFormatAndPosition) {
+    expectPacked({
+        {1, {master, sub2, yuv, otherYuv, sub1}, {{STREAM_SUB_IMAGE_1, sub1}, {STREAM_REFOCUS_DEPTH, yuv}}},
+        {2, {otherYuv, sub1, yuv, master}, {{STREAM_DOCUMENT, yuv}}},
+        {3, {master, sub1, yuv, otherYuv}, {{STREAM_WATERMARK_TEXT, yuv}}},
+        {5, {master, sub1}, {{STREAM_SUB_IMAGE_1, sub1}}},
+        {5, {master, sub1, yuv, otherYuv}, {{STREAM_SUB_IMAGE_1, sub1}}},
+        {9, {yuv, master}, {{STREAM_AIGC_STUDIO, yuv}}},
+        {12, {master, gainMap, yuv}, {{STREAM_ULTRA_HDR_EXTRA, yuv}}},
+    });
+    reset();
+    expectFailure(1, {yuv, master, sub1}, "bokeh jpgPack I/O stream is nullptr!");
+}
+
+TEST_F(PackTypesTest, WatermarkTakesASecondYuvImageForItsJpeg) {
+    const Bytes jpeg = contentOf(master);
+    std::copy(jpeg.begin(), jpeg.end(), otherYuv->bytes().begin());
+    claimSize(otherYuv, jpeg.size());
+    expectPacked({6, {yuv, otherYuv, sub1}, {{STREAM_WATERMARK_FRAME, yuv}}});
+    EXPECT_TRUE(log.contains("more than 1 yuv and 1 jpg input"));
+
+    expectPacked({6, {master, yuv}, {{STREAM_WATERMARK_FRAME, yuv}}});
+    EXPECT_FALSE(log.contains("more than 1 yuv and 1 jpg input"));
+}
+
+TEST_F(PackTypesTest, AForcedTypeLeavesOutTheSubImages) {
+    setTag(settings, TAMO_PARAMETER_FORCE_PACK_TYPE, 4);
+    expectPacked({{12, bokehInputs, {{STREAM_ULTRA_HDR_EXTRA, yuv}}}, {14, bokehInputs, bokehStreams}});
+    setTag(settings, TAMO_PARAMETER_FORCE_PACK_TYPE, 13);
+    expectPacked({{14, bokehInputs, {{STREAM_ULTRA_HDR_EXTRA, yuv}}}, {12, bokehInputs, bokehStreams}});
+}
+
+TEST_F(PackTypesTest, WithoutMixedDataMostTypesDeliverThePhotoAlone) {
+    for (const Case& c : everyType) {
+        SCOPED_TRACE(c.type);
+        reset();
+        erase(QIM_PARAMETER_PACK_MIXED_DATA_SIZE);
+        ASSERT_TRUE(pack(c.type, c.inputs)) << log;
+        EXPECT_EQ(file() == contentOf(master), isOneOf(c.type, {1, 2, 3, 6, 11}));
+        // These still go to the packing library, with the second JPEG or with no bytes of mixed data.
+        EXPECT_EQ(streamsOf(file()).size(), isOneOf(c.type, {5, 7, 8, 9, 10}) ? 1U : 0U);
+    }
+}
+
+TEST_F(PackTypesTest, Version2PutsTheGainMapBehindTheMasterWhereverTheWatermarkStands) {
+    setTag(settings, TAMO_CONTROL_QRT_VERSION, 2);
+    const std::map<uint32_t, HostImagePtr> both{{0x00030001, gainMap}, {STREAM_GAIN_MAP_WATERMARK, yuv}};
+    expectPacked({
+        {4, {yuv, master, gainMap}, both},
+        {4, {master, yuv, gainMap}, both},
+        {4, {master, gainMap, yuv}, both},
+        {12, bokehInputs, bokehStreams},  // Always version 4.
+    });
+
+    setTag(settings, QIM_PARAMETER_PACK_MIXED_DATA_SIZE, 0);
+    expectPacked({{4, {master, gainMap, sub1}, {{0x00030001, gainMap}}},
+                  {4, {master, gainMap}, {{0x00030001, gainMap}}}});
+    EXPECT_EQ(file().size(), claimedSize(master) + claimedSize(gainMap) + 42);
+}
+
+TEST_F(PackTypesTest, WritesTheTrailerAndNothingBetweenItsFields) {
+    const std::span<uint8_t> trailer = outputs[0]->bytes().last(8);
+    std::fill(trailer.begin(), trailer.end(), 0xAA);
+    erase(QIM_PARAMETER_PACK_MIXED_DATA_SIZE);
+
+    ASSERT_TRUE(pack(JPG_PACK_TYPE_DOCUMENT, {blobOf(Bytes(300)), yuv}));
+
+    EXPECT_THAT(Bytes(trailer.begin(), trailer.end()), ElementsAre(0xFF, 0, 0xAA, 0xAA, 0x2C, 1, 0, 0));
+    EXPECT_TRUE(log.contains("processJpegPack return 300"));
+}
+
+TEST_F(PackTypesTest, LogsAPackStepByStep) {
+    constexpr QIM_LOG_LEVEL I = QIM_LOG_LEVEL_INFO;
+    constexpr QIM_LOG_LEVEL D = QIM_LOG_LEVEL_DEBUG;
+    ASSERT_TRUE(pack(JPG_PACK_TYPE_GAINMAP_BOKEH, bokehInputs));
+    expectLines({
+        {D, "JpgPackType is 12"},
+        {D, "mixedDataSize is 100"},
+        {I, "Gainmap JpgPackUtil QRT2V0&QRT3V0 Version:3"},
+        {D, "[BokehJpgpack] enable QRT40 for BokehJpgpack"},
+        {D, "gainmap bokeh qimsteramid[4] "},
+        {I, "Gainmap inBufferList buffer number: 5,outBufferList buffer number: 1"},
+        {I, "masterJpg masterJpgPlaneCount 0, getStride 4096 getScanlines 1"},
+        {I, "Gainmap gainmapPlaneCount 0, getStride 4096 getScanlines 1"},
+        {I, "Gainmap appOutputPlaneCount 0, getStride 16384 getScanlines 1"},
+        {I,
+         "Gainmap JpegPackSize masterbufferAllocSize 4096, gainmapBufferAllocSize 4096 outbufferAllocSize "
+         "16384"},
+        {I, "Gainmap gainmapJpgIn i:0 getStride:4096 getScanlines:1 buffer size: 4096"},
+        {D, "maxContentBoost:4.926108, minContentBoost:1.000000, gamma:1.000000"},
+        {D, "jpeg pack to dak, outGainmapJpegPackSize "},
+        {I, "Gainmap gainmapJpgIn i:0 getStride:16384 getScanlines:1 buffer size: 16384"},
+        {D, "jpeg pack is done, outGainmapJpegPackSize "},
+    });
+}
+
+}  // namespace
+}  // namespace qim::test
