@@ -75,7 +75,7 @@ struct FrameRequestInfo {
 // and do not let go of the last reference to the entrance (nor let a request hold one).
 //
 // Requests, queries, flushes and aborts may come from any threads at once. configure and endConfigure
-// must not overlap each other, a flush, or requests in flight.
+// must not overlap each other or a flush; requests still pending are finished under the new configuration.
 class QIM_EXPORT IAlgoEntrance {
 public:
     enum ResultStatus : uint32_t {
