@@ -29,6 +29,7 @@ void* JpgPackUtil::openAlgo() {
     return m_library.open();
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is exported.
 void JpgPackUtil::init(MetadataPtr configuration) {
     const ConfigProvider& provider = ISingleton<ConfigProvider>::getInstance();
     m_qrt3v0HwEncode = provider.getInt("ENABLE_QRT3V0_HWENCODE", 0) != 0;
@@ -97,6 +98,7 @@ uint32_t JpgPackUtil::readMixedDataSize(const MetadataPtr& settings) const {
     return static_cast<uint32_t>(size.value_or(0));
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is exported.
 int32_t JpgPackUtil::processJpegPack(StreamBufferList inputs, StreamBufferList outputs, MetadataPtr settings,
                                      bool* failed) {
     PackJob job{.type = m_unservedPackType != JPG_PACK_TYPE_NONE ? m_unservedPackType : m_packType,
