@@ -17,6 +17,10 @@ constexpr uint32_t kCbFirstFormats[] = {Format_YCBCR_420_888, Format_Implementat
                                         Format_NV12_VENUS,    Format_NV12_ENCODER};
 constexpr uint32_t kCrFirstFormats[] = {Format_YUV420NV21, Format_YCrCb420_SP, Format_YUV420YV12};
 
+// Plain rows of 16-bit words with the sample in the high bits. The last two leave their depth open.
+constexpr uint32_t kP010Formats[] = {Format_P010, Format_P010MIPMAP, Format_P012, Format_YCBCR_420_888,
+                                     Format_ImplementationDefined};
+
 // The image's planes as they are, if there are `count` of them and each holds its share of the pixels.
 std::optional<Yuv420Image> viewOf(const ImageBuffer& image, uint32_t count, uint32_t sampleSize) {
     Yuv420Image view{image.getWidth(), image.getHeight()};
@@ -65,8 +69,9 @@ void logUnfit(const ImageBuffer& image, const char* wanted) {
 
 std::optional<Yuv420Image> asP010(const ImageBuffer& image) {
     std::optional<Yuv420Image> view = viewOf(image, kSemiPlanar, sizeof(uint16_t));
-    if (!view) {
+    if (!view || !isOneOf(image.getFormat(), kP010Formats)) {
         logUnfit(image, "10-bit");
+        return std::nullopt;
     }
     return view;
 }

@@ -116,7 +116,13 @@ TEST_F(UltraHdrTest, UnusableImagesFail) {
     const auto sdr = [](uint32_t width, uint32_t format, uint32_t scanline = 0) {
         return host::makeImage(width, kHeight, format, 0, scanline);
     };
-    expectFailure(4, {nv12, nv12}, "is no 10-bit 4:2:0 image");
+    expectFailure(4, {nv12, host::makeImage(kWidth, kHeight, Format_P010, kWidth)},
+                  "is no 10-bit 4:2:0 image");
+    // Their planes are large enough, but hold something else.
+    for (const uint32_t format : {Format_YUV420NV12, Format_Pack_P010, Format_AFBC_YUV_P010, Format_P210}) {
+        expectFailure(4, {nv12, host::makeImage(kWidth, kHeight, format, 2 * kWidth)},
+                      "is no 10-bit 4:2:0 image");
+    }
     expectFailure(4, {nv12, host::makeImageWithoutMemory(kWidth, kHeight, Format_P010)},
                   "is no 10-bit 4:2:0 image");
     expectFailure(4, {master, brightHdr()}, "is no 8-bit 4:2:0 image");
