@@ -100,7 +100,8 @@ std::vector<uint8_t> serialise(ExifHelper& editor, const std::vector<ExifInfo>& 
     return segments;
 }
 
-// The first APP1 marker; 0 when there is none, and nothing when an APP0 marker comes first.
+// Where to expect the APP1 segment: at the first such marker, else at 0, since data too short to be scanned
+// may still begin with one. Nothing when an APP0 marker comes first.
 std::optional<size_t> findApp1(const ByteReader& file) {
     for (size_t position = 0; file.holds(position, kMinScanLength); ++position) {
         switch (markerAt(file, position)) {
@@ -165,7 +166,7 @@ bool ReadExifJpegR(const uint8_t* jpeg, uint32_t length, uint32_t& exifSize, uin
     }
     QIM_LOGI("Gainmap exif 0-1 offset %d size %d", asInt(*start), asInt(length));
     const std::optional<Segment> exif = segmentAt(file, *start);
-    if (!exif || exif->end() + kMarkerSize >= length) {
+    if (!exif || exif->code != APP1 || exif->end() + kMarkerSize >= length) {
         return false;
     }
     QIM_LOGI("Gainmap exif 0-2 offset %d size %d", asInt(*start), asInt(length));

@@ -98,8 +98,8 @@ QIM_EXPORT int writeJpegExif(uint8_t* buffer, int length, int bufferSize,
 QIM_EXPORT int packageJpegR(uint8_t* buffer, uint32_t width, uint32_t height, const MetadataPtr& settings);
 
 // Locates the payload of the first APP1 segment, and that of an APP2 segment directly behind it; without a
-// complete one the ICC outputs stay as they are. False when an APP0 segment comes first, or when the APP1
-// segment and the marker behind it do not lie inside the data.
+// complete one the ICC outputs stay as they are. False without an APP1 segment, when an APP0 segment comes
+// first, and when the APP1 segment and the marker behind it do not lie inside the data.
 QIM_EXPORT bool ReadExifJpegR(const uint8_t* jpeg, uint32_t length, uint32_t& exifSize, uint32_t& exifOffset,
                               uint32_t& iccSize, uint32_t& iccOffset);
 

@@ -256,6 +256,11 @@ TEST(ReadExifJpegR, LocatesThePayloads) {
     EXPECT_EQ(payloadsOf(jpegWith({jfifSegment(), exif})), std::nullopt);
 }
 
+// Large enough for the marker behind the start of the image to pass for a length.
+TEST(ReadExifJpegR, FindsNothingInAFileWithoutExif) {
+    EXPECT_EQ(payloadsOf(jpegWith({segment(kQuantisationTable, Bytes(65)), Bytes(70000)})), std::nullopt);
+}
+
 TEST(ReadExifJpegR, ReportsNoPayloadThatLeavesTheBuffer) {
     const Bytes exif = freshSegment();
     const Bytes whole = join({exif, kProfile});
