@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "algo/utils/ByteReader.h"
+#include "algo/utils/JpegSegments.h"
 #include "algo/utils/exif_info.h"
 
 namespace qim {
@@ -78,10 +79,10 @@ constexpr Vector colorant(size_t channel) {
 
 using Segment = std::remove_const_t<decltype(EXIF_ICC_INFO)>;
 
-constexpr std::string_view kApp2Marker = "\xFF\xE2";
+constexpr std::array<uint8_t, jpeg::kMarkerSize> kApp2Marker{jpeg::kMarkerPrefix, jpeg::APP2};
 constexpr std::string_view kChunkOneOfOne = "ICC_PROFILE\0\1\1"sv;
 constexpr size_t kSegmentSize = std::tuple_size_v<Segment>;
-constexpr size_t kProfileBegin = kApp2Marker.size() + sizeof(uint16_t) + kChunkOneOfOne.size();
+constexpr size_t kProfileBegin = jpeg::kSegmentHeaderSize + kChunkOneOfOne.size();
 
 // Big-endian bytes, written one after the other.
 class Bytes {

@@ -43,8 +43,9 @@ void chooseAroundWatermark(PackJob& job) {
         QIM_LOGI("Gainmap InBufferList waterMarkYuvIn buffer size: %d, waterId:%d", asInt(size),
                  asInt(*waterId));
     }
-    const size_t gainMapId = waterId.value_or(2) < 2 ? 2 : 1;
-    chooseMasterAndGainMap(job, waterId == 0U ? 1 : 0, gainMapId, watermark);
+    const size_t masterId = waterId == 0U ? 1 : 0;
+    const size_t gainMapId = waterId == 0U || waterId == 1U ? 2 : 1;
+    chooseMasterAndGainMap(job, masterId, gainMapId, watermark);
 
     const uint32_t masterSize = peekJpegSize(job.images[Main]);
     QIM_LOGI("Gainmap InBufferList masterJpgIn buffer size: %d", asInt(masterSize));

@@ -28,6 +28,7 @@ struct Segment {
         const ByteReader data(payload);
         return code == marker && data.matches(0, signature) && data.read<uint8_t>(signature.size()) == 0;
     }
+    // The byte behind this signature is padding, and not every camera makes it zero.
     bool isExif() const { return is(APP1, "Exif"); }
     bool isIccChunk() const { return is(APP2, "ICC_PROFILE"); }
     bool isMultiPictureIndex() const { return is(APP2, "MPF"); }

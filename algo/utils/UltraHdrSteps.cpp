@@ -5,7 +5,7 @@
 
 #include "algo/utils/ByteReader.h"
 #include "algo/utils/JpegBlob.h"
-#include "algo/utils/JpegMarkers.h"
+#include "algo/utils/JpegSegments.h"
 #include "algo/utils/UltraHdrEncoder.h"
 #include "algo/utils/exif_info.h"
 #include "common/Log.h"
@@ -73,11 +73,12 @@ std::optional<std::span<const uint8_t>> buildExif(const PackJob& job, std::span<
     if (packageJpegR(buffer.data(), width, height, job.settings) < 0) {
         return std::nullopt;
     }
-    const ByteReader segment(buffer);
-    // The length counts its own two bytes.
-    const size_t size = segment.read<uint16_t>(jpeg::kMarkerSize).value_or(0) - jpeg::kLengthSize;
-    QIM_LOGI("Gainmap exif size: %d", asInt(size));
-    return segment.slice(jpeg::kMarkerSize + jpeg::kLengthSize, size);
+    const std::optional<jpeg::Segment> segment = jpeg::segmentAt(ByteReader(buffer), 0);
+    if (!segment) {
+        return std::nullopt;
+    }
+    QIM_LOGI("Gainmap exif size: %d", asInt(segment->payload.size()));
+    return segment->payload;
 }
 
 }  // namespace

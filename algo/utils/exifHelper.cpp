@@ -4,15 +4,14 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <string_view>
 
+#include "algo/utils/JpegSegments.h"
 #include "common/Log.h"
 #include "common/OneOf.h"
 
 using namespace qim;
 using namespace qim::jpeg;
 using namespace qim::tiff;
-using namespace std::string_view_literals;
 
 namespace {
 
@@ -27,9 +26,9 @@ std::span<Byte> partOf(std::span<Byte> app1, size_t offset) {
     return app1.first(end).subspan(std::min(end, offset));
 }
 
-// The sixth byte of the header is padding, and not every camera makes it zero.
+// Also of a segment that is cut short.
 bool hasExifSignature(std::span<const uint8_t> app1) {
-    return ByteReader(partOf(app1, kMarkerSize + kLengthSize)).matches(0, "Exif\0"sv);
+    return Segment{0, APP1, partOf(app1, kSegmentHeaderSize)}.isExif();
 }
 
 // How far the scan moves on from a marker that it does not want. What looks like a marker inside a segment is
