@@ -1,6 +1,6 @@
 #include "algo/utils/JpgPackUtil.h"
 
-#include "algo/utils/Packer.h"
+#include "algo/utils/pack/Packer.h"
 #include "common/ISingleton.h"
 #include "common/Log.h"
 #include "config/VendorTags.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "algo/utils/JpgPackType.h"
-#include "algo/utils/PackLibrary.h"
+#include "algo/utils/pack/PackLibrary.h"
 #include "config/TagAccess.h"
 #include "platform/Export.h"
 #include "platform/StreamBuffer.h"

@@ -1,10 +1,10 @@
-// Recognising, finding and extracting streams. StreamRecordWriter.cpp appends them.
+// Recognising, finding and extracting streams. records/StreamRecordWriter.cpp appends them.
 #include "algo/utils/StandardMediaInterface.h"
 
 #include <optional>
 
 #include "algo/utils/ByteReader.h"
-#include "algo/utils/StreamRecordLayout.h"
+#include "algo/utils/records/StreamRecordLayout.h"
 #include "common/Log.h"
 
 using namespace qim::stream_record;

@@ -1,5 +1,5 @@
 // Further payloads ("streams": a gain map, depth data) behind the last byte of a JPEG, where JPEG readers
-// ignore them. StreamRecordLayout.h shows the bytes.
+// ignore them. records/StreamRecordLayout.h shows the bytes.
 //
 // Every function works in place on the `length` bytes at `buffer` and keeps nothing. Readers never write,
 // never read outside those bytes, and leave the caller's record alone when they fail.

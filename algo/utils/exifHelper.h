@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
-#include "algo/utils/ImageFileDirectory.h"
 #include "algo/utils/JpegMarkers.h"
-#include "algo/utils/TiffFormat.h"
+#include "algo/utils/exif/ImageFileDirectory.h"
+#include "algo/utils/exif/TiffFormat.h"
 #include "platform/Export.h"
 
 struct ExifTag {

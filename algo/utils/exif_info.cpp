@@ -3,8 +3,8 @@
 
 #include <utility>
 
-#include "algo/utils/CaptureModes.h"
-#include "algo/utils/Saturate.h"
+#include "algo/utils/exif/CaptureModes.h"
+#include "algo/utils/exif/Saturate.h"
 #include "common/Log.h"
 #include "common/OneOf.h"
 #include "config/AndroidTags.h"

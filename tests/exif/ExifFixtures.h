@@ -7,7 +7,7 @@
 
 #include "algo/utils/ByteReader.h"
 #include "algo/utils/JpegMarkers.h"
-#include "algo/utils/TiffFormat.h"
+#include "algo/utils/exif/TiffFormat.h"
 
 namespace qim::test::fixture {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <tuple>
 
-#include "algo/utils/TiffFormat.h"
+#include "algo/utils/exif/TiffFormat.h"
 #include "algo/utils/exif_info.h"
 #include "config/AndroidTags.h"
 #include "config/VendorTags.h"

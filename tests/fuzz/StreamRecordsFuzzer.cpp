@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "algo/utils/StandardMediaInterface.h"
-#include "algo/utils/StreamRecordLayout.h"
+#include "algo/utils/records/StreamRecordLayout.h"
 #include "tests/fuzz/Fuzzer.h"
 
 namespace qim::test::fuzz {

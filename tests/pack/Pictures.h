@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "algo/utils/UltraHdrEncoder.h"
+#include "algo/utils/pack/UltraHdrEncoder.h"
 #include "host/HostImage.h"
 
 namespace qim::test {

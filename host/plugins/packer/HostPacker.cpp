@@ -5,7 +5,7 @@
 
 #include "algo/utils/PackLibraryInterface.h"
 #include "algo/utils/StandardMediaInterface.h"
-#include "algo/utils/StreamRecordLayout.h"
+#include "algo/utils/records/StreamRecordLayout.h"
 #include "host/plugins/packer/PackedStreams.h"
 
 using namespace qim::host;

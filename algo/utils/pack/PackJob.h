@@ -8,8 +8,8 @@
 #include <span>
 
 #include "algo/utils/JpgPackType.h"
-#include "algo/utils/PackLibrary.h"
 #include "algo/utils/PackLibraryInterface.h"
+#include "algo/utils/pack/PackLibrary.h"
 #include "config/TagAccess.h"
 #include "platform/StreamBuffer.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "algo/utils/Yuv420Image.h"
+#include "algo/utils/pack/Yuv420Image.h"
 
 namespace qim {
 

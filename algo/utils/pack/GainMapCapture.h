@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "algo/utils/PackJob.h"
+#include "algo/utils/pack/PackJob.h"
 
 namespace qim {
 

@@ -6,7 +6,7 @@
 
 #include "algo/utils/ByteReader.h"
 #include "algo/utils/StandardMediaInterface.h"
-#include "algo/utils/StreamRecordLayout.h"
+#include "algo/utils/records/StreamRecordLayout.h"
 #include "common/Log.h"
 
 using namespace qim::stream_record;

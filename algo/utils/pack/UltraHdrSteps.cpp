@@ -1,13 +1,13 @@
-#include "algo/utils/UltraHdrSteps.h"
+#include "algo/utils/pack/UltraHdrSteps.h"
 
 #include <algorithm>
 #include <array>
 
 #include "algo/utils/ByteReader.h"
-#include "algo/utils/JpegBlob.h"
 #include "algo/utils/JpegSegments.h"
-#include "algo/utils/UltraHdrEncoder.h"
 #include "algo/utils/exif_info.h"
+#include "algo/utils/pack/JpegBlob.h"
+#include "algo/utils/pack/UltraHdrEncoder.h"
 #include "common/Log.h"
 #include "config/VendorTags.h"
 

@@ -1,10 +1,10 @@
-#include "algo/utils/PackJob.h"
+#include "algo/utils/pack/PackJob.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "algo/utils/JpegBlob.h"
+#include "algo/utils/pack/JpegBlob.h"
 #include "common/ImageAccess.h"
 #include "common/Log.h"
 #include "config/StreamFormats.h"

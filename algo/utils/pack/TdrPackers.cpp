@@ -1,8 +1,8 @@
 // Three-channel gain maps: always an Ultra HDR file from two JPEGs.
-#include "algo/utils/GainMapCapture.h"
-#include "algo/utils/JpegBlob.h"
-#include "algo/utils/Packer.h"
-#include "algo/utils/UltraHdrSteps.h"
+#include "algo/utils/pack/GainMapCapture.h"
+#include "algo/utils/pack/JpegBlob.h"
+#include "algo/utils/pack/Packer.h"
+#include "algo/utils/pack/UltraHdrSteps.h"
 #include "common/ImageAccess.h"
 #include "common/Log.h"
 #include "config/StreamIds.h"

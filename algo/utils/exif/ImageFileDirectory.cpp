@@ -1,4 +1,4 @@
-#include "algo/utils/ImageFileDirectory.h"
+#include "algo/utils/exif/ImageFileDirectory.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "algo/utils/ByteReader.h"
-#include "algo/utils/TiffFormat.h"
+#include "algo/utils/exif/TiffFormat.h"
 #include "common/Log.h"
 #include "common/OneOf.h"
 

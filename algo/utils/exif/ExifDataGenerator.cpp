@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "algo/utils/CaptureModes.h"
-#include "algo/utils/ExifEntryList.h"
-#include "algo/utils/Saturate.h"
+#include "algo/utils/exif/CaptureModes.h"
+#include "algo/utils/exif/ExifEntryList.h"
+#include "algo/utils/exif/Saturate.h"
 #include "algo/utils/exif_info.h"
 #include "common/Log.h"
 #include "common/StringProperty.h"

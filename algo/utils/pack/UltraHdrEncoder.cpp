@@ -1,4 +1,4 @@
-#include "algo/utils/UltraHdrEncoder.h"
+#include "algo/utils/pack/UltraHdrEncoder.h"
 
 #include <ultrahdr_api.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "algo/utils/ExifPlacement.h"
+#include "algo/utils/pack/ExifPlacement.h"
 #include "common/Log.h"
 
 namespace qim {

@@ -1,8 +1,8 @@
-#include "algo/utils/Packer.h"
+#include "algo/utils/pack/Packer.h"
 
 #include <algorithm>
 
-#include "algo/utils/JpegBlob.h"
+#include "algo/utils/pack/JpegBlob.h"
 #include "common/ImageAccess.h"
 #include "common/Log.h"
 

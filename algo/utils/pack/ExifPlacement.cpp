@@ -1,4 +1,4 @@
-#include "algo/utils/ExifPlacement.h"
+#include "algo/utils/pack/ExifPlacement.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // images.
 #pragma once
 
-#include "algo/utils/PackJob.h"
+#include "algo/utils/pack/PackJob.h"
 
 namespace qim {
 

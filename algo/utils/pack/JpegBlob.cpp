@@ -1,4 +1,4 @@
-#include "algo/utils/JpegBlob.h"
+#include "algo/utils/pack/JpegBlob.h"
 
 #include <cstddef>
 #include <cstring>

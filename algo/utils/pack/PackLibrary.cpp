@@ -1,4 +1,4 @@
-#include "algo/utils/PackLibrary.h"
+#include "algo/utils/pack/PackLibrary.h"
 
 #include <dlfcn.h>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "algo/utils/PackJob.h"
+#include "algo/utils/pack/PackJob.h"
 
 namespace qim {
 

@@ -1,6 +1,6 @@
 // The pack types that the packing library assembles by itself.
-#include "algo/utils/JpegBlob.h"
-#include "algo/utils/Packer.h"
+#include "algo/utils/pack/JpegBlob.h"
+#include "algo/utils/pack/Packer.h"
 #include "common/ImageAccess.h"
 #include "common/Log.h"
 #include "config/StreamIds.h"

@@ -1,4 +1,4 @@
-#include "algo/utils/Yuv420Image.h"
+#include "algo/utils/pack/Yuv420Image.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "algo/utils/GainMapCapture.h"
+#include "algo/utils/pack/GainMapCapture.h"
 
-#include "algo/utils/JpegBlob.h"
+#include "algo/utils/pack/JpegBlob.h"
 #include "common/Log.h"
 
 namespace qim {
