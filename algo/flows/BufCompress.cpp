@@ -102,15 +102,10 @@ bool BufCompress::processBufCompressVideoEncoding(const EncodeInputInfo& codecIn
         QIM_LOGE("reqId %llu has no codec client to encode with", asLlu(codecInput.requestId));
         return m_results.sendErrorResult(codecInput.requestId);
     }
-    switch (m_codec.prepare(client, *codecInput.image)) {
-        case Codec::Readiness::STARTED:
-            return processBufCompressEncoderReq(*client, codecInput);
-        case Codec::Readiness::NOT_STARTED:
-            return true;
-        case Codec::Readiness::FAILED:
-            break;
+    if (!m_codec.prepare(client, *codecInput.image)) {
+        return m_results.sendErrorResult(codecInput.requestId);
     }
-    return m_results.sendErrorResult(codecInput.requestId);
+    return processBufCompressEncoderReq(*client, codecInput);
 }
 
 bool BufCompress::processBufCompressEncoderReq(MC2Client& client, const EncodeInputInfo& input) {

@@ -121,7 +121,7 @@ bool Codec::configure(MC2Client& client) const {
                             m_configFormat);
 }
 
-Codec::Readiness Codec::prepare(const CodecClientPtr& client, const ImageBuffer& image) {
+bool Codec::prepare(const CodecClientPtr& client, const ImageBuffer& image) {
     if (isIn(client, CodecState::INITIALIZED)) {
         m_configWidth = alignedWidth(image.getWidth());
         m_configHeight = image.getHeight();
@@ -130,14 +130,14 @@ Codec::Readiness Codec::prepare(const CodecClientPtr& client, const ImageBuffer&
             QIM_LOGE(
                 "processBufCompressVideoEncoding: configure() failed (w=%d h=%d fmt=%u), aborting encode.",
                 m_configWidth.load(), m_configHeight.load(), m_configFormat.load());
-            return Readiness::FAILED;
+            return false;
         }
         QIM_LOGD("algo input codec config format %u", m_configFormat.load());
         if (!advance(client, CodecState::INITIALIZED, CodecState::CONFIGURED)) {
             QIM_LOGW(
                 "processBufCompressVideoEncoding: mc2Client replaced or state changed during configure(), "
                 "aborting.");
-            return Readiness::FAILED;
+            return false;
         }
     }
     if (isIn(client, CodecState::CONFIGURED)) {
@@ -146,10 +146,14 @@ Codec::Readiness Codec::prepare(const CodecClientPtr& client, const ImageBuffer&
             QIM_LOGW(
                 "processBufCompressVideoEncoding: mc2Client replaced or state changed during startCodec(), "
                 "aborting.");
-            return Readiness::FAILED;
+            return false;
         }
     }
-    return isIn(client, CodecState::STARTED) ? Readiness::STARTED : Readiness::NOT_STARTED;
+    if (!isIn(client, CodecState::STARTED)) {
+        QIM_LOGW("processBufCompressVideoEncoding: mc2Client replaced before encode(), aborting.");
+        return false;
+    }
+    return true;
 }
 
 CodecClientPtr Codec::takeClient() {

@@ -18,8 +18,6 @@ public:
     // Yields the entrance, which listens to the client; null once it is ending.
     using ListenerSource = std::function<std::shared_ptr<MC2Client::McodecListener>()>;
 
-    enum class Readiness { STARTED, NOT_STARTED, FAILED };
-
     // `onClientLost` runs when a restart has dropped a client, and with it whatever that had accepted.
     Codec(const EntranceContext& context, PendingRequests& pending, ListenerSource listener,
           std::function<void()> onClientLost);
@@ -34,7 +32,8 @@ public:
     void leaveIdle() EXCLUDES(m_codecLock);
 
     // Configures the client for images like this one and starts it, as far as that is still to be done.
-    Readiness prepare(const CodecClientPtr& client, const ImageBuffer& image) EXCLUDES(m_codecLock);
+    // False when it will not start, or a restart has taken it away.
+    bool prepare(const CodecClientPtr& client, const ImageBuffer& image) EXCLUDES(m_codecLock);
 
     // Rebuilds the client on the restart thread, unless that is under way.
     void requestRestart();
