@@ -1,4 +1,6 @@
 // When the codec fails as a whole, its requests fail and it is rebuilt.
+#include <future>
+
 #include "tests/entrance/CompressingEntrance.h"
 
 namespace qim::test {
@@ -93,10 +95,13 @@ TEST_F(CodecRestartTest, GivesUpAfterThreeFailedAttemptsUntilAFlush) {
     }
 }
 
-TEST_F(CodecRestartTest, RestartThatSucceedsDoesNotCount) {
+TEST_F(CodecRestartTest, RestartsThatSucceedDoNotCountHoweverManyThreadsAskForThem) {
     expectCompressionWorks(1);
 
-    EXPECT_TRUE(keepFailingUntil(kRestarted, 5));
+    auto otherSide = std::async(std::launch::async, [this] { return keepFailingUntil(kRestarted, 10); });
+
+    EXPECT_TRUE(keepFailingUntil(kRestarted, 10));
+    EXPECT_TRUE(otherSide.get());
 }
 
 TEST_F(CodecRestartTest, FramesThatTheBrokenCodecStillTookFailToo) {

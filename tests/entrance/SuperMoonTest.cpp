@@ -309,11 +309,16 @@ TEST_F(SuperMoonTest, FlushSeesTheThreadOutOfTheAdapterBeforeItAnswers) {
 
     auto flushing = std::async(std::launch::async, [this] { entrance(RAWPROC_NODE)->flush(-1); });
     EXPECT_TRUE(log.waitFor("flush abort super moon thread req:2"));
-    EXPECT_THAT(completions(), IsEmpty());
+    // While the flush waits, a request that it does not concern goes all the way.
+    const Request unconcerned = makeRequest(3);
+    unconcerned->requestKind = IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH;
+    adapter.behaveNormally();
+    submit(RAWPROC_NODE, unconcerned);
+    waitForAnswer(3);
     submitting.open();
     flushing.wait();
 
-    EXPECT_THAT(completions(), ElementsAre(Failed(1), Failed(2)));
+    EXPECT_THAT(completions(), ElementsAre(Succeeded(3), Failed(1), Failed(2)));
 }
 
 TEST_F(SuperMoonTest, RequestThatSurvivesAFlushFailsWithItsCapture) {
