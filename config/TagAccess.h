@@ -26,7 +26,7 @@ inline std::span<const uint8_t> bytesOf(const MetadataEntry& entry) {
 }
 
 // The entry's bytes taken as an array of T, at `index`. An integer entry too narrow for even one T gives
-// its first value, widened.
+// its first value, widened; an unsigned T gains no bits from a sign.
 template <typename T>
 std::optional<T> valueOf(const MetadataEntry& entry, size_t index = 0) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -38,7 +38,7 @@ std::optional<T> valueOf(const MetadataEntry& entry, size_t index = 0) {
     }
     if constexpr (std::is_integral_v<T> && sizeof(T) > sizeof(int32_t)) {
         if (index == 0 && entry.type == TYPE_INT32) {
-            return valueOf<int32_t>(entry);
+            return valueOf<std::conditional_t<std::is_signed_v<T>, int32_t, uint32_t>>(entry);
         }
     }
     if constexpr (std::is_integral_v<T> && sizeof(T) > sizeof(uint8_t)) {

@@ -26,7 +26,7 @@ StreamBufferPtr removeBuffer(StreamBufferList& buffers, std::vector<bool>& marks
 bool copyStreamBuffer(const StreamBufferPtr& source, const StreamBufferPtr& destination) {
     const ImagePtr from = imageOf(source);
     const ImagePtr to = imageOf(destination);
-    if (!from || !to || !ImageBufferUtils::copyBuffer(from, to)) {
+    if (!fdOf(from) || !fdOf(to) || !ImageBufferUtils::copyBuffer(from, to)) {
         return false;
     }
     QIM_LOGD("copyBuffer from stream %s -> stream %s", StreamIdToString(streamIdOf(source)),

@@ -68,7 +68,7 @@ StreamBufferList dropBuffersIf(StreamBufferList& buffers, std::vector<bool>& mar
     return dropped;
 }
 
-// Copies one buffer's image into another's. False when either has none, or the copy fails.
+// Copies one buffer's image into another's. False when either has none with memory, or the copy fails.
 bool copyStreamBuffer(const StreamBufferPtr& source, const StreamBufferPtr& destination);
 
 // Tells the framework, ahead of the result, that the photo or its quick preview is built on this input.

@@ -23,13 +23,12 @@ StreamBufferPtr findByCamera(const StreamBufferList& buffers, uint32_t cameraId)
     return found != buffers.end() ? *found : nullptr;
 }
 
-void transfer(const StreamBufferPtr& input, const StreamBufferPtr& output) {
-    const ImagePtr source = imageOf(input);
-    const ImagePtr destination = imageOf(output);
-    if (!source || !destination) {
-        QIM_LOGW("src is empty: %d, dst is empty: %d", !source, !destination);
-    } else if (source != destination) {
+// A request that failed for want of an image, or of its memory, comes this way too.
+void transfer(const ImagePtr& source, const ImagePtr& destination) {
+    if (fdOf(source) && fdOf(destination)) {
         source->transferTo(destination, 0);
+    } else {
+        QIM_LOGW("src is empty: %d, dst is empty: %d", !fdOf(source), !fdOf(destination));
     }
 }
 
@@ -51,7 +50,7 @@ void handOverFusedMaster(const TagAccess& tags, const Request& request) {
             image->setIntParam(0);
         }
     } else if (const StreamBufferPtr input = findByCamera(request.inputBuffers, masterId)) {
-        transfer(input, output);
+        transfer(imageOf(input), imageOf(output));
     } else {
         QIM_LOGE("Cannot find F0 input with masterID: %d", masterId);
     }
@@ -67,7 +66,11 @@ void handOverMasterStream(const EntranceContext& context, const Request& request
         }
     } else if (!isVideoSceneMode(scene) && !request.inputBuffers.empty() && !request.outputBuffers.empty() &&
                !isInternalMaskEn(streamIdOf(request.outputBuffers.front()), INPLACE_MASK)) {
-        transfer(request.inputBuffers.front(), request.outputBuffers.front());
+        const ImagePtr source = imageOf(request.inputBuffers.front());
+        const ImagePtr destination = imageOf(request.outputBuffers.front());
+        if (!source || source != destination) {
+            transfer(source, destination);
+        }
     }
 }
 
