@@ -4,9 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <future>
-#include <span>
 
-#include "Exposure.h"
 #include "algo/utils/JpgPackType.h"
 #include "config/AndroidTags.h"
 #include "config/StreamFormats.h"
@@ -44,11 +42,27 @@ StreamBufferPtr bufferOf(const ImagePtr& image) {
         image);
 }
 
-bool pack(IAlgoEntrance& node, const Exposure& exposure, const ImagePtr& blob) {
+bool save(std::span<const uint8_t> jpeg, const std::filesystem::path& path) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(jpeg.data()), std::ssize(jpeg));
+    file.close();
+    return !jpeg.empty() && file.good();
+}
+
+bool complain(const std::string& reason) {
+    std::fprintf(stderr, "No photo: %s\n", reason.c_str());
+    return false;
+}
+
+}  // namespace
+
+void configureForUltraHdr(IAlgoEntrance& node) {
     const MetadataPtr configuration = host::makeMetadata();
     host::setTag(configuration, QIM_PARAMETER_PACK_TYPE, JPG_PACK_TYPE_GAINMAP);
     node.configure({.metadata = configuration});
+}
 
+bool pack(IAlgoEntrance& node, const Exposure& exposure, const ImagePtr& blob) {
     const auto answer = std::make_shared<std::promise<IAlgoEntrance::ResultStatus>>();
     std::future<IAlgoEntrance::ResultStatus> status = answer->get_future();
     const auto request = std::make_shared<Request>(Request{
@@ -65,21 +79,11 @@ bool pack(IAlgoEntrance& node, const Exposure& exposure, const ImagePtr& blob) {
 }
 
 // A blob's last word is the size of the JPEG at its start.
-bool save(std::span<const uint8_t> blob, const std::filesystem::path& path) {
+std::span<const uint8_t> jpegIn(const host::HostImage& blob) {
     uint32_t size = 0;
-    std::memcpy(&size, blob.last(sizeof(size)).data(), sizeof(size));
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(blob.data()), size);
-    file.close();
-    return size > 0 && file.good();
+    std::memcpy(&size, blob.bytes().last(sizeof(size)).data(), sizeof(size));
+    return blob.bytes().first(size);
 }
-
-bool complain(const std::string& reason) {
-    std::fprintf(stderr, "No photo: %s\n", reason.c_str());
-    return false;
-}
-
-}  // namespace
 
 bool takePhoto(AlgoUtils::AlgoManager& manager, const std::filesystem::path& path) {
     const Exposure exposure = exposeScene(kPhotoWidth, kPhotoHeight);
@@ -88,10 +92,14 @@ bool takePhoto(AlgoUtils::AlgoManager& manager, const std::filesystem::path& pat
         return complain("no memory for the images");
     }
     const std::shared_ptr<IAlgoEntrance> node = manager.getAlgoEntrance(JPGPACK_NODE);
-    if (!node || !pack(*node, exposure, blob)) {
+    if (!node) {
+        return complain("there is no JPEG pack node");
+    }
+    configureForUltraHdr(*node);
+    if (!pack(*node, exposure, blob)) {
         return complain("the JPEG pack node failed");
     }
-    if (!save(blob->bytes(), path)) {
+    if (!save(jpegIn(*blob), path)) {
         return complain("cannot write " + path.string());
     }
     std::printf("The Ultra HDR photo is in %s\n", path.c_str());
