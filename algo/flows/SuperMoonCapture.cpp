@@ -171,11 +171,8 @@ void SuperMoonCapture::takeFinalResultLocked(Captures::iterator capture, QIMResu
              m_superMoonCaptureInfos.size());
 }
 
-RequestIds SuperMoonCapture::abortSuperMoonThreadIfNeeded(const RequestList& flushed) {
-    const auto isFlushed = [&](uint64_t requestId) {
-        return std::any_of(flushed.begin(), flushed.end(),
-                           [&](const RequestPtr& request) { return request->requestId == requestId; });
-    };
+RequestIds SuperMoonCapture::abortSuperMoonThreadIfNeeded(const RequestIds& flushed) {
+    const auto isFlushed = [&](uint64_t requestId) { return isOneOf(requestId, flushed); };
     RequestIds abandoned;
     {
         const MutexLock lock(m_superMoonLock);

@@ -26,7 +26,7 @@ public:
 
     // Drops the captures that a flush is about to cut into, and returns when none of their threads is
     // left. The result names all their requests.
-    RequestIds abortSuperMoonThreadIfNeeded(const RequestList& flushed) EXCLUDES(theRequestLock);
+    RequestIds abortSuperMoonThreadIfNeeded(const RequestIds& flushed) EXCLUDES(theRequestLock);
 
     // The same for all captures, when the entrance ends.
     void abortAll() EXCLUDES(theRequestLock);

@@ -1,7 +1,6 @@
 #include "algo/roads/Flusher.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "common/Log.h"
 #include "common/Watchdog.h"
@@ -33,9 +32,14 @@ bool Flusher::flush() {
     const RequestIds undecoded = m_context.isBufCompressEnabled() ? m_holders.compress.flush() : RequestIds{};
 
     // The result thread goes on delivering meanwhile, so some of these may be gone before they are taken.
-    const RequestList collected = collectFlushable();
-    abortOldestCapture(collected);
-    const RequestIds ofBrokenCaptures = m_holders.superMoon.abortSuperMoonThreadIfNeeded(collected);
+    const Collection collected = collectFlushable();
+    if (const auto& capture = collected.captureToAbort) {
+        m_dak.abortForFlush(*capture);
+        QIM_LOGD("flush main [%s][req:%d][frame:%d]", m_context.displayName(), asInt(capture->requestId),
+                 collected.frameNumber);
+    }
+    const RequestIds ofBrokenCaptures =
+        m_holders.superMoon.abortSuperMoonThreadIfNeeded(collected.requestIds);
     for (const RequestPtr& request : takeFlushable()) {
         answer(request);
     }
@@ -67,24 +71,21 @@ Flusher::Entry Flusher::enterFlushing() {
     return Entry::ENTERED;
 }
 
-RequestList Flusher::collectFlushable() const {
+Flusher::Collection Flusher::collectFlushable() const {
     const RequestLock lock(m_pending);
-    RequestList requests;
-    std::copy_if(m_pending.allLocked().begin(), m_pending.allLocked().end(), std::back_inserter(requests),
-                 [](const RequestPtr& request) { return !survivesFlush(*request); });
-    return requests;
-}
-
-void Flusher::abortOldestCapture(const RequestList& requests) const {
-    if (!flushesInIdOrder() || requests.empty()) {
-        return;
+    Collection collection;
+    RequestPtr oldest;
+    for (const RequestPtr& request : m_pending.allLocked()) {
+        if (!survivesFlush(*request)) {
+            collection.requestIds.push_back(request->requestId);
+            oldest = oldest ? std::min(oldest, request, hasSmallerId) : request;
+        }
     }
-    const Request& oldest = **std::min_element(requests.begin(), requests.end(), hasSmallerId);
-    if (oldest.captureFlag) {
-        m_dak.abortForFlush(captureOf(oldest));
-        QIM_LOGD("flush main [%s][req:%d][frame:%d]", m_context.displayName(), oldest.requestId,
-                 oldest.frameNumber);
+    if (flushesInIdOrder() && oldest && oldest->captureFlag) {
+        collection.captureToAbort = captureOf(*oldest);
+        collection.frameNumber = oldest->frameNumber;
     }
+    return collection;
 }
 
 RequestList Flusher::takeFlushable() {
@@ -130,25 +131,24 @@ bool Flusher::abortCaptureRequest(FrameRequestInfo info, bool abortFrame) {
         m_context.setAbortFrameNumber(static_cast<int32_t>(info.frameNumber));
         QIM_LOGD("abort CaptureFrameNum:%d", info.frameNumber);
     }
-    const RequestPtr oldest = findOldestCapture();
+    const std::optional<DakClient::Capture> oldest = findOldestCapture();
     if (!oldest || oldest->requestId < info.requestId) {
         return false;
     }
-    const DakClient::Capture capture = captureOf(*oldest);
     QIM_LOGD("abort reqId=%d ALGO_NAME(%s) nodeId(%d) frameFlag(%lld) captureId(%lld) abortFrame(%d)",
-             oldest->requestId, m_context.algoName(), m_context.nodeId(), asLld(capture.frameFlag),
-             asLld(capture.captureId), m_context.abortFrameNumber());
-    return m_dak.abortCapture(capture, abortFrame);
+             asInt(oldest->requestId), m_context.algoName(), m_context.nodeId(), asLld(oldest->frameFlag),
+             asLld(oldest->captureId), m_context.abortFrameNumber());
+    return m_dak.abortCapture(*oldest, abortFrame);
 }
 
-RequestPtr Flusher::findOldestCapture() const {
+std::optional<DakClient::Capture> Flusher::findOldestCapture() const {
     const RequestLock lock(m_pending);
     for (const RequestPtr& request : m_pending.allLocked()) {
         if (!isImageEcho(*request)) {
-            return request;
+            return captureOf(*request);
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 bool Flusher::cleanCaptureRequest(int64_t captureId) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "algo/flows/BufCompress.h"
 #include "algo/flows/Fusion.h"
 #include "algo/flows/SuperMoonCapture.h"
@@ -37,14 +39,20 @@ public:
 private:
     enum class Entry { ENTERED, ALREADY_IDLE, REFUSED };
 
+    // Values, not requests: one that the result thread answers meanwhile is the framework's again.
+    struct Collection {
+        RequestIds requestIds;
+        std::optional<DakClient::Capture> captureToAbort;
+        uint32_t frameNumber = 0;
+    };
+
     Entry enterFlushing() EXCLUDES(theRequestLock);
     bool flushesInIdOrder() const { return m_context.nodeId() > RTRP_NODE; }
-    RequestList collectFlushable() const EXCLUDES(theRequestLock);
-    void abortOldestCapture(const RequestList& requests) const;
+    Collection collectFlushable() const EXCLUDES(theRequestLock);
     RequestList takeFlushable() EXCLUDES(theRequestLock);
     void answer(const RequestPtr& request) const EXCLUDES(theRequestLock);
     void failSurvivorsLocked(const RequestIds& abandoned) const REQUIRES(theRequestLock);
-    RequestPtr findOldestCapture() const EXCLUDES(theRequestLock);
+    std::optional<DakClient::Capture> findOldestCapture() const EXCLUDES(theRequestLock);
 
     EntranceContext& m_context;
     EntranceState& m_state;
