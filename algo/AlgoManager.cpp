@@ -97,7 +97,7 @@ bool AlgoManager::resetRealTime(const MetadataPtr& metadata) {
     return true;
 }
 
-void AlgoManager::setQimConfigInfo(QimConfigInfo configInfo) {
+bool AlgoManager::setQimConfigInfo(QimConfigInfo configInfo) {
     const bool usesSatPro = configInfo.satProEnable != 0;
     const bool needsTagSetup = m_enable3rdBypassFdTagSetup != 0 && configInfo.uiMode == MODE_3RD_APP &&
                                isOneOf(configInfo.sceneMode, kBypassScenes);
@@ -115,6 +115,7 @@ void AlgoManager::setQimConfigInfo(QimConfigInfo configInfo) {
             QIM_LOGI("force create REALTIME_NODE for 3rd bypass FD tag setup");
         }
     }
+    return true;
 }
 
 void AlgoManager::registerPlatformQuery() {
@@ -125,9 +126,10 @@ void AlgoManager::registerPlatformQuery() {
             });
 }
 
-void AlgoManager::setAppConfigSetting(MetadataPtr setting) {
+bool AlgoManager::setAppConfigSetting(MetadataPtr setting) {
     const MutexLock lock(m_configLock);
     m_appConfigSetting.swap(setting);
+    return true;
 }
 
 MetadataPtr AlgoManager::getAppConfigSetting() const {
@@ -172,6 +174,11 @@ AlgoManager::EntrancePtr AlgoManager::getShareAlgoEntrance(GRAPH_NODE_ID nodeId)
     m_entranceMap.erase(nodeId);
     const EntrancePtr owner = findLocked(RAWPROC_NODE);
     return owner ? m_entranceMap[nodeId] = construct(nodeId, owner) : nullptr;
+}
+
+AlgoManager::EntrancePtr AlgoManager::find(GRAPH_NODE_ID nodeId) {
+    const ReaderLock lock(m_entranceLock);
+    return findLocked(nodeId);
 }
 
 AlgoManager::EntrancePtr AlgoManager::findLocked(GRAPH_NODE_ID nodeId) const {
@@ -256,9 +263,11 @@ bool AlgoManager::abortCaptureRequest(FrameRequestInfo info, bool abortFrame) {
 bool AlgoManager::cleanCaptureRequest(int64_t captureId, int64_t /*unused*/) {
     const EntrancePtr raw = getAlgoEntrance(RAWPROC_NODE);
     raw->flush(kAllFrames);
-    if (const EntrancePtr yuv = getShareAlgoEntrance(YUVPROC_NODE)) {
+    // Flushed first, because a YUV entrance with a client of its own is replaced and would answer nothing.
+    if (const EntrancePtr yuv = find(YUVPROC_NODE)) {
         yuv->flush(kAllFrames);
     }
+    getShareAlgoEntrance(YUVPROC_NODE);
     return raw->cleanCaptureRequest(captureId);
 }
 

@@ -35,9 +35,9 @@ public:
     // Initialises and uninitialises each realtime entrance. Always true.
     bool resetRealTime(const MetadataPtr& metadata);
 
-    // What entrances are created with from now on.
-    void setQimConfigInfo(QimConfigInfo configInfo);
-    void setAppConfigSetting(MetadataPtr setting);
+    // What entrances are created with from now on. The setters are always true.
+    bool setQimConfigInfo(QimConfigInfo configInfo);
+    bool setAppConfigSetting(MetadataPtr setting);
     MetadataPtr getAppConfigSetting() const;
 
     // The node's entrance, created if it is missing; null for a node that has none. With `recreate`, one
@@ -64,6 +64,7 @@ public:
     bool cleanCaptureRequest(int64_t captureId, int64_t unused);
 
 private:
+    EntrancePtr find(GRAPH_NODE_ID nodeId) EXCLUDES(m_entranceLock);
     EntrancePtr findLocked(GRAPH_NODE_ID nodeId) const REQUIRES_SHARED(m_entranceLock);
     EntrancePtr createInstanceLocked(GRAPH_NODE_ID nodeId) const REQUIRES_SHARED(m_entranceLock);
     EntrancePtr construct(GRAPH_NODE_ID nodeId, const EntrancePtr& clientOwner) const EXCLUDES(m_configLock);

@@ -318,5 +318,15 @@ TEST_F(AbortTest, CleanFlushesBothCaptureNodesAndDropsTheCapture) {
     EXPECT_FALSE(manager->cleanCaptureRequest(kCaptureId, 0));
 }
 
+TEST_F(AbortTest, CleanAnswersTheRequestsOfAYuvEntranceThatItReplaces) {
+    adapter.holdResults();
+    submit(YUVPROC_NODE, {1});
+
+    EXPECT_TRUE(manager->cleanCaptureRequest(1, 0));
+
+    EXPECT_THAT(completions(), ElementsAre(Failed(1)));
+    EXPECT_TRUE(manager->getAlgoEntrance(YUVPROC_NODE)->isSharedClient());
+}
+
 }  // namespace
 }  // namespace qim::test
