@@ -178,7 +178,8 @@ bool QimTimerThread::waitForWorkLocked(MutexLock& lock) {
 bool QimTimerThread::waitForExpiryLocked(MutexLock& lock) {
     m_state = State::Timing;
     m_kick = false;
-    const milliseconds remaining(m_idTimerMap.begin()->first - nowMs());
+    m_awaitedDeadline = m_idTimerMap.begin()->first;
+    const milliseconds remaining(m_awaitedDeadline - nowMs());
     if (remaining.count() < 0) {
         return true;
     }
@@ -202,9 +203,16 @@ void QimTimerThread::expireLocked(const Timer& timer) {
     }
 }
 
+// A thread that will wake in time by itself sees the change then. So a flush, which starts and stops a
+// watchdog for each request, does not wake it for each.
 void QimTimerThread::kickLocked() {
     m_kick = true;
-    m_timerCondition.notifyOne();
+    const bool wakesInTime =
+        m_idTimerMap.empty() || (m_state == State::Timing && nowMs() < m_awaitedDeadline &&
+                                 m_awaitedDeadline <= m_idTimerMap.begin()->first);
+    if (!wakesInTime) {
+        m_timerCondition.notifyOne();
+    }
 }
 
 // Starting and stopping

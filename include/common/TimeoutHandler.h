@@ -116,6 +116,7 @@ private:
     Condition m_timerCondition;
     bool m_stop GUARDED_BY(m_timerLock) = false;
     bool m_kick GUARDED_BY(m_timerLock) = false;  // The timers have changed since the thread last looked.
+    int64_t m_awaitedDeadline GUARDED_BY(m_timerLock) = 0;
     TimerMap m_idTimerMap GUARDED_BY(m_timerLock);
     std::unordered_map<int64_t, uint32_t> m_inflightCounts GUARDED_BY(m_timerLock);  // By type and stage.
     std::map<int64_t, ProfileRecord> m_profiles GUARDED_BY(m_timerLock);             // By timer id.
