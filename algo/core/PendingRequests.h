@@ -51,7 +51,8 @@ private:
 // Holds the request lock for a scope.
 class SCOPED_CAPABILITY RequestLock {
 public:
-    explicit RequestLock(PendingRequests& pending) ACQUIRE(theRequestLock) : m_lock(pending.m_requestLock) {}
+    explicit RequestLock(PendingRequests& pending) ACQUIRE(theRequestLock)
+        : m_lock(pending.m_requestLock, MutexLock::Eagerly{}) {}
     ~RequestLock() RELEASE() {}
 
 private:

@@ -19,6 +19,24 @@ public:
     ResultQueue(const ResultQueue&) = delete;
     ResultQueue& operator=(const ResultQueue&) = delete;
 
+    // While one lives, what its thread pushes wakes nobody; that is made up for when it ends. A result thread
+    // that is woken while the request lock is held would only go back to sleep on that.
+    class DeferredWakes {
+    public:
+        explicit DeferredWakes(ResultQueue& queue);
+        ~DeferredWakes();
+
+        DeferredWakes(const DeferredWakes&) = delete;
+        DeferredWakes& operator=(const DeferredWakes&) = delete;
+
+    private:
+        friend class ResultQueue;
+
+        ResultQueue& m_queue;
+        DeferredWakes* const m_outer;
+        int m_count = 0;
+    };
+
     void push(QIMResultInterface result);
 
     // Returns once for each push and each wake.

@@ -31,6 +31,7 @@ bool Intake::processRequest(const RequestPtr& request) {
         QIM_LOGE("node(%d) request is null", m_context.nodeId());
         return false;
     }
+    const auto deferredWakes = m_roads.result.deferWakes();
     const RequestLock lock(m_pending);
     if (!admit(*request)) {
         return false;

@@ -30,6 +30,9 @@ public:
     // asks for one. Results that arrive in between wait for it.
     void ensureThreadLocked() REQUIRES(theRequestLock);
 
+    // For a thread that is about to take the request lock, and may send results under it.
+    [[nodiscard]] ResultQueue::DeferredWakes deferWakes() { return ResultQueue::DeferredWakes(m_queue); }
+
     // Returns when the thread has ended. Results that it has not taken yet are never delivered.
     void stopThread() EXCLUDES(theRequestLock);
 

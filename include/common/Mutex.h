@@ -6,6 +6,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "common/TryBriefly.h"
+
 #ifdef __clang__
 #define QIM_LOCK_ANNOTATION(x) __attribute__((x))
 #else
@@ -40,6 +42,15 @@ class CAPABILITY("mutex") SharedMutex {
 class SCOPED_CAPABILITY MutexLock {
 public:
     explicit MutexLock(Mutex& mutex) ACQUIRE(mutex) : m_lock(mutex.m_mutex) {}
+
+    // For a lock that two busy threads pass back and forth: sleeps only if it does not come free at once.
+    struct Eagerly {};
+    MutexLock(Mutex& mutex, Eagerly) ACQUIRE(mutex) : m_lock(mutex.m_mutex, std::defer_lock) {
+        if (!tryBriefly([this] { return m_lock.try_lock(); })) {
+            m_lock.lock();
+        }
+    }
+
     ~MutexLock() RELEASE() {}
 
 private:
