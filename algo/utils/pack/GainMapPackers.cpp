@@ -44,7 +44,7 @@ void chooseAroundWatermark(PackJob& job) {
                  asInt(*waterId));
     }
     const size_t masterId = waterId == 0U ? 1 : 0;
-    const size_t gainMapId = waterId == 0U || waterId == 1U ? 2 : 1;
+    const size_t gainMapId = waterId && *waterId <= 1 ? 2 : 1;
     chooseMasterAndGainMap(job, masterId, gainMapId, watermark);
 
     const uint32_t masterSize = peekJpegSize(job.images[Main]);
