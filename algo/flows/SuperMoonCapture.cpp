@@ -140,7 +140,9 @@ void SuperMoonCapture::processSuperMoonResult(QIMResultInterface& result) {
 
 void SuperMoonCapture::takeNightResultLocked(Captures::iterator capture, QIMResultInterface& result) {
     const RequestIds named = idsOf(result.frames);
-    if (result.result.resultType == DAK_RESULT_TYPE_ERROR) {
+    // Once the night has succeeded the final request may be on its way with the capture's images, so a
+    // later error is only one more night result.
+    if (result.result.resultType == DAK_RESULT_TYPE_ERROR && !capture->isNightResultReady) {
         for (const uint64_t requestId : capture->requestIds) {
             if (!isOneOf(requestId, named)) {
                 result.frames.push_back({.requestId = requestId});

@@ -321,6 +321,16 @@ TEST_F(SuperMoonTest, FlushSeesTheThreadOutOfTheAdapterBeforeItAnswers) {
     EXPECT_THAT(completions(), ElementsAre(Succeeded(3), Failed(1), Failed(2)));
 }
 
+TEST_F(SuperMoonTest, SecondNightResultDoesNotTakeTheImagesFromUnderTheFinalSubmit) {
+    const Barrier submitting = blockFinalSubmit();
+
+    adapter.sendFinal({1}, DAK_RESULT_TYPE_ERROR);
+    submitting.open();
+    adapter.sendFinal({2});
+
+    EXPECT_THAT(waitForCompletions(2), ElementsAre(Succeeded(1), Succeeded(2)));
+}
+
 TEST_F(SuperMoonTest, RequestThatSurvivesAFlushFailsWithItsCapture) {
     submitMoon(1);
     const Request last = moonRequest(2, rawInputs(2));
