@@ -71,13 +71,14 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
     Submitter submitter{context, dak, results};
 
     SuperMoonCapture superMoon{context, pending, submitter, results};
-    Fusion fusion{context, submitter, results};
+    Fusion fusion{context, pending, submitter, results};
     BufCompress compress{context, self,    pending,
                          hooks,   results, [this] { return self.weak_from_this().lock(); }};
 
     ResultMetaMerger merger{context, pending};
     PartialResults partial{context, self, pending, hooks, merger};
-    FinalResults final{context, pending, hooks, superMoon, compress.decoder(), merger, jpgPackUtil.get()};
+    FinalResults final{context,        pending, hooks, superMoon, fusion, compress.decoder(), merger,
+                       jpgPackUtil.get()};
     SyncCalls syncCalls{self, pending, hooks};
     ResultRoad resultRoad{context, pending, syncCalls, compress.decoder(), partial, final};
 

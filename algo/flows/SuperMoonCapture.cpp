@@ -34,23 +34,61 @@ SuperMoonCapture::Captures::iterator SuperMoonCapture::findLocked(uint64_t seria
                         [&](const SuperMoonCaptureInfo& capture) { return capture.serial == serial; });
 }
 
-SuperMoonCapture::Captures::iterator SuperMoonCapture::dropLocked(Captures::iterator capture) {
+void SuperMoonCapture::closeLocked(Captures::iterator capture) {
     // If any capture is open it is the last, and the step is its alone.
     if (capture + 1 == m_superMoonCaptureInfos.end()) {
         m_superMoonRequestStep = NO_CAPTURE;
     }
+}
+
+SuperMoonCapture::Captures::iterator SuperMoonCapture::dropLocked(Captures::iterator capture) {
+    closeLocked(capture);
     m_superMoonCond.notifyAll();
     return m_superMoonCaptureInfos.erase(capture);
 }
 
-void SuperMoonCapture::failCapture(uint64_t serial) {
+// The capture ends here, but a night request in the adapter is answered only by the adapter's result.
+RequestIds SuperMoonCapture::breakLocked(Captures::iterator capture) {
+    const bool isNightInAdapter = capture->isNightInAdapter && capture->nightReqId;
+    const uint64_t night = capture->nightReqId.value_or(0);
+    RequestIds failed;
+    for (const uint64_t requestId : capture->requestIds) {
+        if (!isNightInAdapter || requestId != night) {
+            failed.push_back(requestId);
+        }
+    }
+    if (!isNightInAdapter) {
+        dropLocked(capture);
+        return failed;
+    }
+    capture->isBroken = true;
+    capture->requestIds = {night};
+    // The error results sent for the others must not be taken for the capture's final result.
+    capture->finalReqId.reset();
+    capture->frameIds.clear();
+    capture->heldBuffers.clear();
+    closeLocked(capture);
+    m_superMoonCond.notifyAll();
+    return failed;
+}
+
+void SuperMoonCapture::noteNightRefused(uint64_t serial) {
+    const MutexLock lock(m_superMoonLock);
+    if (const auto capture = findLocked(serial); capture != m_superMoonCaptureInfos.end()) {
+        capture->isNightInAdapter = false;
+    }
+}
+
+void SuperMoonCapture::failCapture(uint64_t serial, std::optional<uint64_t> broken) {
     RequestIds requestIds;
     {
         const MutexLock lock(m_superMoonLock);
         if (const auto capture = findLocked(serial); capture != m_superMoonCaptureInfos.end()) {
-            requestIds = std::move(capture->requestIds);
-            dropLocked(capture);
+            requestIds = breakLocked(capture);
         }
+    }
+    if (broken && !isOneOf(*broken, requestIds)) {
+        requestIds.push_back(*broken);
     }
     for (const uint64_t requestId : requestIds) {
         m_results.sendErrorResult(requestId);
@@ -64,7 +102,12 @@ bool SuperMoonCapture::carryOut(Plan plan, const Request& request) {
         case Plan::SUBMIT_NIGHT:
             if (!m_submitter.trySubmit(plan.adapterRequest)) {
                 QIM_LOGE("dak submit fail");
-                failCapture(plan.serial);
+                if (plan.isFirstNight) {
+                    noteNightRefused(plan.serial);
+                    failCapture(plan.serial);
+                } else {
+                    m_results.sendErrorResult(request.requestId);
+                }
             }
             break;
         case Plan::START_FINAL:
@@ -78,7 +121,7 @@ bool SuperMoonCapture::carryOut(Plan plan, const Request& request) {
             failCapture(plan.serial);
             break;
         case Plan::FAIL_INVALID:
-            failCapture(plan.serial);
+            failCapture(plan.serial, request.requestId);
             return false;
     }
     return true;
@@ -98,9 +141,21 @@ void SuperMoonCapture::startFinalThread(Plan plan) {
 }
 
 void SuperMoonCapture::superMoonRequestThread(QIMRequestInterface adapterRequest, uint64_t serial) {
-    if (!waitForNightResult(serial)) {
+    Admission admission = Admission::WAIT;
+    while (admission == Admission::WAIT) {
+        admission = waitForNightResult(serial) ? admitFinalSubmit(serial) : Admission::ABORTED;
+    }
+    if (admission == Admission::ABORTED) {
         QIM_LOGD("abort super moon request thread req:%llu", asLlu(adapterRequest.request.requestId));
-    } else if (!m_submitter.trySubmitUnlocked(adapterRequest, m_pending)) {
+        return;
+    }
+    if (admission == Admission::BROKEN) {
+        failCapture(serial);
+        return;
+    }
+    const bool isAccepted = m_submitter.trySubmitUnlocked(adapterRequest, m_pending);
+    endFinalSubmit();
+    if (!isAccepted) {
         QIM_LOGE("dak submit fail");
         failCapture(serial);
     }
@@ -108,14 +163,61 @@ void SuperMoonCapture::superMoonRequestThread(QIMRequestInterface adapterRequest
 
 bool SuperMoonCapture::waitForNightResult(uint64_t serial) {
     MutexLock lock(m_superMoonLock);
-    for (auto capture = findLocked(serial); capture != m_superMoonCaptureInfos.end();
+    for (auto capture = findLocked(serial); capture != m_superMoonCaptureInfos.end() && !capture->isBroken;
          capture = findLocked(serial)) {
-        if (capture->isNightResultReady) {
+        if (capture->isNightResultReady && !m_isFlushing) {
             return true;
         }
         m_superMoonCond.wait(lock);
     }
     return false;
+}
+
+// The images that the final request names belong to the capture's requests: it goes out only while all of
+// them still wait for their answer, and no flush is under way that could answer them.
+SuperMoonCapture::Admission SuperMoonCapture::admitFinalSubmit(uint64_t serial) {
+    const RequestLock requestLock(m_pending);
+    const MutexLock lock(m_superMoonLock);
+    const auto capture = findLocked(serial);
+    if (capture == m_superMoonCaptureInfos.end() || capture->isBroken) {
+        return Admission::ABORTED;
+    }
+    if (!capture->isNightResultReady || m_isFlushing) {
+        return Admission::WAIT;
+    }
+    for (const uint64_t requestId : capture->requestIds) {
+        if (!m_pending.findLocked(requestId)) {
+            QIM_LOGE("req:%llu of a super moon capture was answered before its final request",
+                     asLlu(requestId));
+            return Admission::BROKEN;
+        }
+    }
+    ++m_finalSubmits;
+    return Admission::SUBMIT;
+}
+
+void SuperMoonCapture::endFinalSubmit() {
+    {
+        const MutexLock lock(m_superMoonLock);
+        --m_finalSubmits;
+    }
+    m_superMoonCond.notifyAll();
+}
+
+void SuperMoonCapture::holdFinalSubmits() {
+    MutexLock lock(m_superMoonLock);
+    m_isFlushing = true;
+    while (m_finalSubmits > 0) {
+        m_superMoonCond.wait(lock);
+    }
+}
+
+void SuperMoonCapture::resumeFinalSubmits() {
+    {
+        const MutexLock lock(m_superMoonLock);
+        m_isFlushing = false;
+    }
+    m_superMoonCond.notifyAll();
 }
 
 void SuperMoonCapture::processSuperMoonResult(QIMResultInterface& result) {
@@ -139,6 +241,14 @@ void SuperMoonCapture::processSuperMoonResult(QIMResultInterface& result) {
 }
 
 void SuperMoonCapture::takeNightResultLocked(Captures::iterator capture, QIMResultInterface& result) {
+    capture->isNightInAdapter = false;
+    if (capture->isBroken) {
+        // The rest of the capture has failed already; the night request fails with it, now that it may.
+        result.result.resultType = DAK_RESULT_TYPE_ERROR;
+        dropLocked(capture);
+        QIM_LOGD("process super moon night capture result of a failed capture");
+        return;
+    }
     const RequestIds named = idsOf(result.frames);
     // Once the night has succeeded the final request may be on its way with the capture's images, so a
     // later error is only one more night result.
@@ -184,7 +294,7 @@ RequestIds SuperMoonCapture::abortSuperMoonThreadIfNeeded(const RequestIds& flus
                 ++capture;
                 continue;
             }
-            if (capture->finalReqId) {
+            if (capture->finalReqId && isFlushed(*capture->finalReqId)) {
                 QIM_LOGD("flush abort super moon thread req:%u", asInt(*capture->finalReqId));
             }
             abandoned.insert(abandoned.end(), ids.begin(), ids.end());

@@ -11,6 +11,10 @@ namespace qim {
 // A super-moon capture comes as two or four requests. The first, the night request, goes to the adapter
 // at once. The last is submitted, by a thread of the capture's own, when the night result has arrived: it
 // builds on the night output. Its result then answers every request of the capture.
+//
+// The final request carries images of every request of its capture, so none of them is answered while the
+// adapter may still use one: not before the final result, unless the final request never went out. The
+// capture keeps the buffers that it hands the adapter until then.
 class SuperMoonCapture {
 public:
     SuperMoonCapture(EntranceContext& context, PendingRequests& pending, const Submitter& submitter,
@@ -27,6 +31,11 @@ public:
     // Drops the captures that a flush is about to cut into, and returns when none of their threads is
     // left. The result names all their requests.
     RequestIds abortSuperMoonThreadIfNeeded(const RequestIds& flushed) EXCLUDES(theRequestLock);
+
+    // Around a flush: no final request goes to the adapter meanwhile, so that none follows the flush's
+    // orders to the adapter. The first returns once no thread is inside its submit call.
+    void holdFinalSubmits() EXCLUDES(theRequestLock);
+    void resumeFinalSubmits();
 
     // The same for all captures, when the entrance ends.
     void abortAll() EXCLUDES(theRequestLock);
@@ -46,12 +55,18 @@ private:
         Frames inputFrames{};
         Frames finalInputFrames{};
         Frames nightOutputFrames{};
-        RequestIds frameIds{};  // What the final result answers beside its own frames.
+        RequestIds nightOutputOwners{};  // The request of each night output.
+        RequestIds frameIds{};           // What the final result answers beside its own frames.
         std::optional<uint64_t> nightReqId{};
         std::optional<uint64_t> finalReqId{};
         bool isNightResultReady = false;
+        bool isNightInAdapter = false;
+        // The capture has failed, but the adapter still has its night request: its result answers it.
+        bool isBroken = false;
         uint32_t cameraId = 0;
-        RequestIds requestIds{};  // Every request that has joined.
+        // The requests that the capture answers. A repeated night request is answered by its own result.
+        RequestIds requestIds{};
+        StreamBufferList heldBuffers{};  // Those of requestIds.
         uint64_t serial = 0;
     };
     using Captures = std::vector<SuperMoonCaptureInfo>;
@@ -61,7 +76,11 @@ private:
         enum Action { HOLD, SUBMIT_NIGHT, START_FINAL, FAIL_REQUEST, FAIL_CAPTURE, FAIL_INVALID } action;
         uint64_t serial;
         QIMRequestInterface adapterRequest{};
+        bool isFirstNight = false;
     };
+
+    // What the thread of a capture may do once its night result is there.
+    enum class Admission { SUBMIT, WAIT, ABORTED, BROKEN };
 
     struct FinalThread {
         uint64_t serial;
@@ -76,6 +95,8 @@ private:
         REQUIRES(theRequestLock);
     Step advanceSingleCaptureLocked(SuperMoonCaptureInfo& capture, Request& request,
                                     std::optional<StreamBufferList>& dropped) REQUIRES(m_superMoonLock);
+    void joinLocked(SuperMoonCaptureInfo& capture, const Request& request, Step step)
+        REQUIRES(m_superMoonLock);
     Plan planNight(SuperMoonCaptureInfo& capture, const Request& request, const Frames& outputs) const
         REQUIRES(theRequestLock);
     Plan planFinalLocked(const SuperMoonCaptureInfo& capture, const Request& request, const Frames& inputs,
@@ -87,6 +108,8 @@ private:
     void startFinalThread(Plan plan);
     void superMoonRequestThread(QIMRequestInterface adapterRequest, uint64_t serial);
     bool waitForNightResult(uint64_t serial);
+    Admission admitFinalSubmit(uint64_t serial) EXCLUDES(theRequestLock);
+    void endFinalSubmit();
     void waitForThreadsOfDroppedCaptures();
 
     void takeNightResultLocked(Captures::iterator capture, QIMResultInterface& result)
@@ -95,8 +118,12 @@ private:
         REQUIRES(m_superMoonLock);
 
     Captures::iterator findLocked(uint64_t serial) REQUIRES(m_superMoonLock);
+    void closeLocked(Captures::iterator capture) REQUIRES(m_superMoonLock);
     Captures::iterator dropLocked(Captures::iterator capture) REQUIRES(m_superMoonLock);
-    void failCapture(uint64_t serial) EXCLUDES(m_superMoonLock);
+    RequestIds breakLocked(Captures::iterator capture) REQUIRES(m_superMoonLock);
+    void noteNightRefused(uint64_t serial) EXCLUDES(m_superMoonLock);
+    // Fails the requests of the capture that the adapter does not have, and `broken` with them.
+    void failCapture(uint64_t serial, std::optional<uint64_t> broken = std::nullopt) EXCLUDES(m_superMoonLock);
 
     EntranceContext& m_context;
     PendingRequests& m_pending;
@@ -111,6 +138,8 @@ private:
     Captures m_superMoonCaptureInfos GUARDED_BY(m_superMoonLock);
     std::vector<FinalThread> m_threads GUARDED_BY(m_superMoonLock);
     uint64_t m_nextSerial GUARDED_BY(m_superMoonLock) = 0;
+    bool m_isFlushing GUARDED_BY(m_superMoonLock) = false;
+    uint32_t m_finalSubmits GUARDED_BY(m_superMoonLock) = 0;  // Threads inside their submit call.
 };
 
 }  // namespace qim

@@ -92,6 +92,17 @@ void logUnknownStep(const char* road) {
     QIM_LOGE("%s: unknow step of SuperMoon 1x capture", road);
 }
 
+// The night outputs of one request, in their order.
+Frames outputsOf(const Frames& outputs, const RequestIds& owners, uint64_t owner) {
+    Frames owned;
+    for (size_t i = 0; i < outputs.size() && i < owners.size(); ++i) {
+        if (owners[i] == owner) {
+            owned.push_back(outputs[i]);
+        }
+    }
+    return owned;
+}
+
 }  // namespace
 
 bool SuperMoonCapture::processSuperMoonMCRequest(Request& request) {
@@ -115,7 +126,7 @@ SuperMoonCapture::Plan SuperMoonCapture::planMultiCapture(const Request& request
     if (step == OPENED) {
         return {Plan::FAIL_REQUEST, capture.serial};
     }
-    capture.requestIds.push_back(request.requestId);
+    joinLocked(capture, request, step);
     if ((step != THIRD && !m_submitter.checkInputs(request)) || !m_submitter.checkOutputs(request)) {
         return {Plan::FAIL_INVALID, capture.serial};
     }
@@ -135,6 +146,7 @@ SuperMoonCapture::Plan SuperMoonCapture::planMultiCapture(const Request& request
     }
     // Only the first night output is built on, and it comes with the first camera's characteristics.
     capture.nightOutputFrames.resize(std::min<size_t>(capture.nightOutputFrames.size(), 1));
+    capture.nightOutputOwners.resize(capture.nightOutputFrames.size());
     Plan plan = planFinalLocked(capture, request, interleaved(capture.inputFrames, capture.finalInputFrames),
                                 outputs);
     std::vector<void*>& staticMetadata = plan.adapterRequest.adapterMetadata.staticMetadataList;
@@ -169,7 +181,7 @@ SuperMoonCapture::Plan SuperMoonCapture::planSingleCapture(Request& request,
     if (!isOneOf(step, {NIGHT, SECOND})) {
         return {Plan::FAIL_REQUEST, capture.serial};
     }
-    capture.requestIds.push_back(request.requestId);
+    joinLocked(capture, request, step);
     if (!m_submitter.checkInputs(request) || !m_submitter.checkOutputs(request)) {
         return {Plan::FAIL_INVALID, capture.serial};
     }
@@ -179,8 +191,10 @@ SuperMoonCapture::Plan SuperMoonCapture::planSingleCapture(Request& request,
     if (step == NIGHT) {
         return planNight(capture, request, outputs);
     }
-    if (request.halMeta) {
-        request.halMeta->eraseEntry(m_context.tags().locate(TAMO_PARAMETER_TAMO_ALGO_AEC_FRAME_CONTROL), 0);
+    // Location 0 is a standard tag's, not the sign of one that the manager lacks.
+    const uint32_t frameControl = m_context.tags().locate(TAMO_PARAMETER_TAMO_ALGO_AEC_FRAME_CONTROL);
+    if (request.halMeta && frameControl != 0) {
+        request.halMeta->eraseEntry(frameControl, 0);
     }
     return planFinalLocked(capture, request, capture.inputFrames, outputs);
 }
@@ -212,10 +226,28 @@ SuperMoonCapture::Step SuperMoonCapture::advanceSingleCaptureLocked(
     return step;
 }
 
+// A request that repeats the night step is one of the capture's only in that its outputs are noted, and the
+// final request leaves them out: its own result answers it, whenever that comes.
+void SuperMoonCapture::joinLocked(SuperMoonCaptureInfo& capture, const Request& request, Step step) {
+    if (step == NIGHT && capture.nightReqId != request.requestId) {
+        return;
+    }
+    capture.requestIds.push_back(request.requestId);
+    capture.heldBuffers.insert(capture.heldBuffers.end(), request.inputBuffers.begin(),
+                               request.inputBuffers.end());
+    capture.heldBuffers.insert(capture.heldBuffers.end(), request.outputBuffers.begin(),
+                               request.outputBuffers.end());
+}
+
 SuperMoonCapture::Plan SuperMoonCapture::planNight(SuperMoonCaptureInfo& capture, const Request& request,
                                                    const Frames& outputs) const {
     capture.nightOutputFrames = joined(capture.nightOutputFrames, outputs);
+    capture.nightOutputOwners.insert(capture.nightOutputOwners.end(), outputs.size(), request.requestId);
+    const bool isFirstNight = capture.nightReqId == request.requestId;
+    // Set before the submit call, inside which the adapter may answer.
+    capture.isNightInAdapter = capture.isNightInAdapter || isFirstNight;
     Plan plan = makePlan(Plan::SUBMIT_NIGHT, capture, request);
+    plan.isFirstNight = isFirstNight;
     plan.adapterRequest.request.inputFrame = capture.inputFrames;
     plan.adapterRequest.request.outputFrame = outputs;
     return plan;
@@ -225,13 +257,15 @@ SuperMoonCapture::Plan SuperMoonCapture::planNight(SuperMoonCaptureInfo& capture
 SuperMoonCapture::Plan SuperMoonCapture::planFinalLocked(const SuperMoonCaptureInfo& capture,
                                                          const Request& request, const Frames& inputs,
                                                          const Frames& outputs) {
-    if (capture.nightOutputFrames.empty()) {
+    const Frames nightOutputs = outputsOf(capture.nightOutputFrames, capture.nightOutputOwners,
+                                          capture.nightReqId.value_or(request.requestId));
+    if (nightOutputs.empty()) {
         return {Plan::FAIL_CAPTURE, capture.serial};
     }
     m_superMoonRequestStep = NO_CAPTURE;
     Plan plan = makePlan(Plan::START_FINAL, capture, request);
-    plan.adapterRequest.request.inputFrame = joined({capture.nightOutputFrames.front()}, inputs);
-    plan.adapterRequest.request.outputFrame = joined(capture.nightOutputFrames, outputs);
+    plan.adapterRequest.request.inputFrame = joined({nightOutputs.front()}, inputs);
+    plan.adapterRequest.request.outputFrame = joined(nightOutputs, outputs);
     return plan;
 }
 

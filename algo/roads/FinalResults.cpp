@@ -11,6 +11,7 @@ namespace qim {
 void FinalResults::deliver(QIMResultInterface& result) {
     const RequestLock lock(m_pending);
     m_superMoon.processSuperMoonResult(result);
+    m_fusion.processFusionResult(result);
     if (result.result.resultType == DAK_RESULT_TYPE_FINAL) {
         m_merger.handleAlgoResultMeta();
     }

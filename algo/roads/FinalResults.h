@@ -3,6 +3,7 @@
 #include "algo/core/EntranceContext.h"
 #include "algo/core/PlatformHooks.h"
 #include "algo/flows/Decoder.h"
+#include "algo/flows/Fusion.h"
 #include "algo/flows/SuperMoonCapture.h"
 #include "algo/roads/ResultMetaMerger.h"
 #include "algo/utils/JpgPackUtil.h"
@@ -15,12 +16,13 @@ class FinalResults {
 public:
     // `jpgPackUtil` is null on all nodes but the JPEG pack node.
     FinalResults(const EntranceContext& context, PendingRequests& pending, const PlatformHooks& hooks,
-                 SuperMoonCapture& superMoon, Decoder& decoder, ResultMetaMerger& merger,
+                 SuperMoonCapture& superMoon, Fusion& fusion, Decoder& decoder, ResultMetaMerger& merger,
                  JpgPackUtil* jpgPackUtil)
         : m_context(context),
           m_pending(pending),
           m_hooks(hooks),
           m_superMoon(superMoon),
+          m_fusion(fusion),
           m_decoder(decoder),
           m_merger(merger),
           m_jpgPackUtil(jpgPackUtil) {}
@@ -38,6 +40,7 @@ private:
     PendingRequests& m_pending;
     const PlatformHooks& m_hooks;
     SuperMoonCapture& m_superMoon;
+    Fusion& m_fusion;
     Decoder& m_decoder;
     ResultMetaMerger& m_merger;
     JpgPackUtil* const m_jpgPackUtil;

@@ -26,6 +26,8 @@ bool Flusher::flush() {
     if (const Entry entry = enterFlushing(); entry != Entry::ENTERED) {
         return entry == Entry::ALREADY_IDLE;
     }
+    // A final super-moon request that went out after the orders below would outlive them in the adapter.
+    m_holders.superMoon.holdFinalSubmits();
     if (isOneOf(m_context.nodeId(), kRealtimeAlgoNodes)) {
         m_dak.flush();
     }
@@ -50,6 +52,7 @@ bool Flusher::flush() {
     failSurvivorsLocked(ofBrokenCaptures);
     failSurvivorsLocked(m_holders.bypass.flush());
     m_state.setState(ALGO_ENTRANCE_STATE_IDLE);
+    m_holders.superMoon.resumeFinalSubmits();
     return true;
 }
 

@@ -81,6 +81,23 @@ TEST_F(FusionTest, EntrancesPairTheirOwnRequests) {
                 UnorderedElementsAre(Succeeded(1), Succeeded(2), Succeeded(11), Succeeded(12)));
 }
 
+TEST_F(FusionTest, NeitherRequestOfAPairIsAnsweredWhileTheAdapterHasTheOther) {
+    adapter.holdResults();
+    const Request first = fusionRequest(1);
+    submit(RAWPROC_NODE, first);
+    submit(RAWPROC_NODE, fusionRequest(2));
+    adapter.release(1);
+    // Results are delivered in their order, so once this one is answered, the first has been seen.
+    submit(RAWPROC_NODE, {3});
+    adapter.release(3);
+    ASSERT_THAT(waitForAnswer(3), Succeeded(3));
+
+    EXPECT_THAT(completions(), ElementsAre(Succeeded(3)));
+    EXPECT_THAT(first.inputs[0]->history().releaseCount, 0U);
+    adapter.release(2, Fate::FAIL);
+    EXPECT_THAT(waitForCompletions(3), ElementsAre(Succeeded(3), Succeeded(1), Failed(2)));
+}
+
 TEST_F(FusionTest, RequestThatTheAdapterRefusesFails) {
     adapter.decide([](const QIMRequestInterface& submitted) {
         return submitted.request.requestId == 1 ? Fate::REFUSE : Fate::PROCESS;

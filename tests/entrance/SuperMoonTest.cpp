@@ -3,13 +3,16 @@
 
 #include "config/VendorTags.h"
 #include "host/Services.h"
+#include "host/TagManager.h"
 #include "tests/entrance/RawFrames.h"
 #include "tests/support/EntranceTest.h"
 
 namespace qim::test {
 namespace {
 
+using testing::Contains;
 using testing::FieldsAre;
+using testing::Not;
 using testing::SizeIs;
 
 constexpr uint32_t kSingleCapture = 0;
@@ -224,6 +227,7 @@ TEST_P(SuperMoonRoadTest, FirstRequestWithoutInputsFailsAlone) {
     expectNextCaptureWorks();
 }
 
+// The night request of a capture that fails is answered only once the adapter is done with it.
 TEST_P(SuperMoonRoadTest, CaptureWithoutANightOutputFails) {
     const Request night = moonRequest(1, rawInputs(2));
     night->outputBuffers.clear();
@@ -235,7 +239,10 @@ TEST_P(SuperMoonRoadTest, CaptureWithoutANightOutputFails) {
     submitMoon(4);
 
     ASSERT_THAT(waitForAnswer(4), Failed(4));
-    EXPECT_THAT(completions(), SizeIs(GetParam() == kMultiCapture ? 4 : 2));
+    EXPECT_THAT(completions(), SizeIs(GetParam() == kMultiCapture ? 3 : 1));
+    EXPECT_THAT(completions(), Not(Contains(Failed(1))));
+    adapter.release(1);
+    EXPECT_THAT(waitForAnswer(1), Failed(1));
     expectNextCaptureWorks();
 }
 
@@ -246,7 +253,9 @@ TEST_P(SuperMoonRoadTest, MissingImageFailsTheCapture) {
 
     EXPECT_FALSE(submit(RAWPROC_NODE, broken));
 
-    EXPECT_THAT(waitForCompletions(2), ElementsAre(Failed(1), Failed(2)));
+    EXPECT_THAT(waitForCompletions(1), ElementsAre(Failed(2)));
+    adapter.release(1);
+    EXPECT_THAT(waitForCompletions(2), ElementsAre(Failed(2), Failed(1)));
     expectNextCaptureWorks();
 }
 
@@ -308,7 +317,6 @@ TEST_F(SuperMoonTest, FlushSeesTheThreadOutOfTheAdapterBeforeItAnswers) {
     const Barrier submitting = blockFinalSubmit();
 
     auto flushing = std::async(std::launch::async, [this] { entrance(RAWPROC_NODE)->flush(-1); });
-    EXPECT_TRUE(log.waitFor("flush abort super moon thread req:2"));
     // While the flush waits, a request that it does not concern goes all the way.
     const Request unconcerned = makeRequest(3);
     unconcerned->requestKind = IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH;
@@ -319,6 +327,55 @@ TEST_F(SuperMoonTest, FlushSeesTheThreadOutOfTheAdapterBeforeItAnswers) {
     flushing.wait();
 
     EXPECT_THAT(completions(), ElementsAre(Succeeded(3), Failed(1), Failed(2)));
+    EXPECT_TRUE(log.contains("flush abort super moon thread req:2"));
+}
+
+TEST_F(SuperMoonTest, FinalRequestLeavesOutTheOutputsOfARepeatedNightRequest) {
+    const Request night = submitMoon(1);
+    Request repeated = moonRequest(2, rawInputs(2));
+    host::setTag(repeated->settings, TAMO_CONTROL_IS_SHORT_FRAME_SNAPSHOT, 1);
+    submit(RAWPROC_NODE, repeated);
+    adapter.release(2);
+    ASSERT_THAT(waitForAnswer(2), Succeeded(2));
+    // The framework has its buffers back, and lets them go.
+    repeated = {};
+    const Request last = submitMoon(3);
+
+    adapter.release(1);
+
+    EXPECT_EQ(fds(adapter.request(3).request.outputFrame), fds({night.outputs[0], last.outputs[0]}));
+    adapter.release(3);
+    EXPECT_THAT(waitForCompletions(3), ElementsAre(Succeeded(2), Succeeded(1), Succeeded(3)));
+}
+
+TEST_F(SuperMoonTest, FinalRequestDoesNotGoOutOnceARequestOfItsCaptureHasBeenAnswered) {
+    setMode(kMultiCapture);
+    submitMoons({1, 2, 3, 4});
+    // An adapter that answers a request it never had.
+    QIMResultInterface stray = adapter::resultFor(adapter.request(1));
+    stray.frames.front().requestId = 2;
+    adapter.send(1, stray);
+    ASSERT_THAT(waitForAnswer(2), Succeeded(2));
+
+    adapter.release(1);
+
+    EXPECT_THAT(waitForCompletions(4), ElementsAre(Succeeded(2), Failed(1), Failed(3), Failed(4)));
+    EXPECT_THAT(adapter.submittedIds(), ElementsAre(1));
+}
+
+TEST_F(SuperMoonTest, FinalStepSparesAStandardTagWhereTheManagerLacksTheFrameControlTag) {
+    host::hideTag(TAMO_PARAMETER_TAMO_ALGO_AEC_FRAME_CONTROL);
+    adapter.behaveNormally();
+    submitMoon(1);
+    const Request last = moonRequest(2, rawInputs(2));
+    constexpr uint32_t kFirstStandardTag = 0;
+    host::setTag(last->halMeta, kFirstStandardTag, uint8_t{1});
+
+    submit(RAWPROC_NODE, last);
+
+    EXPECT_THAT(waitForAnswer(2), Succeeded(2));
+    host::hideTag(TAMO_PARAMETER_TAMO_ALGO_AEC_FRAME_CONTROL, false);
+    EXPECT_THAT(host::getTag<uint8_t>(last->halMeta, kFirstStandardTag), ElementsAre(1));
 }
 
 TEST_F(SuperMoonTest, SecondNightResultDoesNotTakeTheImagesFromUnderTheFinalSubmit) {
