@@ -259,10 +259,11 @@ TEST_F(LifeTest, AdapterMayAnswerASharerThatHasEnded) {
     adapter.holdResults();
     const std::weak_ptr<IAlgoEntrance> sharer = manager->getShareAlgoEntrance(YUVPROC_NODE);
     Request still = makeRequest(1);
+    still->requestKind = 4;
     const std::weak_ptr<Metadata> halMeta = still->halMeta;
     ASSERT_TRUE(submit(*sharer.lock(), std::exchange(still, {})));
 
-    manager->getAlgoEntrance(YUVPROC_NODE, true);  // The sharer is idle, so nothing is flushed.
+    manager->getAlgoEntrance(YUVPROC_NODE, true);  // The request survives the flush.
     ASSERT_TRUE(sharer.expired());
     ASSERT_FALSE(halMeta.expired());
     adapter.release(1);
