@@ -68,7 +68,8 @@ struct FrameRequestInfo {
 //
 // The promise: a request that an entrance has queued gets exactly one final callback, from its result or
 // from a flush. By then the entrance holds no lock on its images, and attaches nothing more to its buffers.
-// Only an entrance that ends drops its pending requests without a callback: flush it first.
+// Only an entrance that ends drops its pending requests without a callback, and logs a warning naming
+// each: flush it first.
 //
 // Completion callbacks mostly run with the entrance's request lock held, and sometimes under the
 // registry's. Inside one, do not call the entrance or the registry, do not wait for a thread that does,
