@@ -35,6 +35,14 @@ bool mayFollow(ALGO_ENTRANCE_STATES asIs, ALGO_ENTRANCE_STATES toBe) {
     }
 }
 
+// The framework hears no more of these, so the log is the only trace of their end.
+void logDropped(const EntranceContext& context, const RequestList& unanswered) {
+    for (const RequestPtr& request : unanswered) {
+        QIM_LOGW("drop algoE(%s) [req:%llu][node:%d] unanswered at teardown", context.displayName(),
+                 asLlu(request->requestId), context.nodeId());
+    }
+}
+
 }  // namespace
 
 AlgoEntrance::AlgoEntrance(const AlgoEntraceCreateData& data)
@@ -72,6 +80,7 @@ void AlgoEntrance::tearDown() {
         const RequestLock lock(m_parts->pending);
         *unanswered = m_parts->pending.takeAllLocked();
     }
+    logDropped(context(), *unanswered);
     m_parts->dak.lendToClient(unanswered);
     takeDownClient(context(), m_parts->dak);
     for (const RequestPtr& request : *unanswered) {

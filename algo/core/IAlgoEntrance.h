@@ -66,9 +66,10 @@ struct FrameRequestInfo {
 
 // The entrance of one graph node.
 //
-// The promise: a request that a configured entrance has queued gets exactly one final callback, from its
-// result or from a flush. By then the entrance holds no lock on its images, and attaches nothing more to
-// its buffers. Only an entrance that ends drops its pending requests without a callback: flush it first.
+// The promise: a request that an entrance has queued gets exactly one final callback, from its result or
+// from a flush. By then the entrance holds no lock on its images, and attaches nothing more to its buffers.
+// Only an entrance that ends drops its pending requests without a callback, and logs a warning naming
+// each: flush it first.
 //
 // Completion callbacks mostly run with the entrance's request lock held, and sometimes under the
 // registry's. Inside one, do not call the entrance or the registry, do not wait for a thread that does,
@@ -160,9 +161,9 @@ public:
     virtual bool configure(const ConfigParam& param) = 0;
 
     // Answers every pending request with STATUS_FAILED on the calling thread, and leaves the entrance
-    // idle. An idle entrance (new, or flushed and not configured since) takes requests, but flushing it
-    // does nothing. Frames registered for deferred release stay registered. False while another flush is
-    // running. The argument is not read.
+    // idle. An idle entrance (new, or flushed and not configured since) takes requests too; flushing it
+    // does nothing only while it owes no answer. Frames registered for deferred release stay registered.
+    // False while another flush is running. The argument is not read.
     virtual bool flush(int64_t frameNumber) = 0;
 
     // Synchronous, and always true: what the adapter did not answer stays as it was.

@@ -56,14 +56,13 @@ bool Flusher::flush() {
     return true;
 }
 
+// An idle entrance still takes requests, before its first configuration and after every flush, so idle
+// is no answer by itself: only one that owes none has nothing to flush.
 Flusher::Entry Flusher::enterFlushing() {
-    if (m_state.getState() == ALGO_ENTRANCE_STATE_IDLE) {
-        return Entry::ALREADY_IDLE;
-    }
     // The request lock sees out a request that has been admitted; the state lock decides between flushes.
     const RequestLock requestLock(m_pending);
     const MutexLock stateLock(m_state.m_stateLock);
-    if (m_state.getState() == ALGO_ENTRANCE_STATE_IDLE) {
+    if (m_state.getState() == ALGO_ENTRANCE_STATE_IDLE && !owesAnAnswerLocked()) {
         return Entry::ALREADY_IDLE;
     }
     if (!m_state.ruleOfCheckFSM(ALGO_ENTRANCE_STATE_IDLE)) {
@@ -72,6 +71,12 @@ Flusher::Entry Flusher::enterFlushing() {
     }
     m_state.setStateLocked(ALGO_ENTRANCE_STATE_FLUSHING);
     return Entry::ENTERED;
+}
+
+bool Flusher::owesAnAnswerLocked() const {
+    const auto& all = m_pending.allLocked();
+    return std::any_of(all.begin(), all.end(),
+                       [](const RequestPtr& request) { return !survivesFlush(*request); });
 }
 
 Flusher::Collection Flusher::collectFlushable() const {

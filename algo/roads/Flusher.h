@@ -47,6 +47,7 @@ private:
     };
 
     Entry enterFlushing() EXCLUDES(theRequestLock);
+    bool owesAnAnswerLocked() const REQUIRES(theRequestLock);  // A flush would answer a pending request.
     bool flushesInIdOrder() const { return m_context.nodeId() > RTRP_NODE; }
     Collection collectFlushable() const EXCLUDES(theRequestLock);
     RequestList takeFlushable() EXCLUDES(theRequestLock);

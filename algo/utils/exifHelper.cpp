@@ -143,6 +143,7 @@ int32_t ExifHelper::readFrom(uint8_t* data, int32_t length) {
         return -1;
     }
     exifDataOffset = static_cast<int32_t>(*position);
+    clearModel();
     if (isApp1) {
         init(bytes.subspan(*position));
     } else {
@@ -154,9 +155,16 @@ int32_t ExifHelper::readFrom(uint8_t* data, int32_t length) {
 int32_t ExifHelper::startFresh(int32_t length) {
     QIM_LOGI("Gainmap exif 1 isJFIF %d offset %d", 0, 0);
     exifDataOffset = 0;
+    clearModel();
     init();
     QIM_LOGI("Gainmap exif exifSize %d size %d", kFreshSegmentSize, length);
     return kFreshSegmentSize;
+}
+
+void ExifHelper::clearModel() {
+    ifds.clear();
+    thumbnail.clear();
+    m_strips = {};
 }
 
 void ExifHelper::init() {

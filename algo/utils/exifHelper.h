@@ -33,11 +33,12 @@ public:
     //  - an EXIF segment is read into the model;
     //  - an APP0 segment that comes first gives a fresh model, even if EXIF follows;
     //  - no bytes at all, or bytes that begin with APP1, give a fresh model and kFreshSegmentSize.
-    // Otherwise -1, and the model stays as it was. `data` is not written here, but the entries point into it
-    // for updateExifOnOriginalJpeg.
+    // Nothing of a file read before stays, not even its thumbnail. Otherwise -1, and the model stays as it
+    // was. `data` is not written here, but the entries point into it for updateExifOnOriginalJpeg.
     int32_t readFrom(uint8_t* data, int32_t length);
 
-    // Starts a little-endian segment. Here as in reading, what the model holds stays until it is replaced.
+    // Starts a little-endian segment. Unlike readFrom, this and the next keep what the model holds until it
+    // is replaced.
     void init();
     // `app1` begins at the segment's marker and may go on behind the segment's end.
     void init(std::span<uint8_t> app1);
@@ -91,6 +92,8 @@ private:
     };
 
     int32_t startFresh(int32_t length);
+    // Empties the directories and drops the thumbnail; the header and the offsets stay.
+    void clearModel();
     void resetHeader(bool isBigEndian);
     void growDirectories(size_t count);
     bool hasDirectory(int32_t ifd) const { return static_cast<uint32_t>(ifd) < ifds.size(); }

@@ -121,15 +121,36 @@ TEST_F(FlushTest, ReadsNoMoreOfACapturesTagsThanThereIs) {
     EXPECT_THAT(takeAborts(), ElementsAre(FieldsAre(1, 701, 3, testing::_), FieldsAre(2, 0, 0, testing::_)));
 }
 
-TEST_F(FlushTest, DoesNothingOnAnIdleEntrance) {
+TEST_F(FlushTest, DoesNothingOnAnIdleEntranceThatOwesNoAnswer) {
     const auto idle = manager->getAlgoEntrance(RTYP_NODE);
-    submit(*idle, makeRequest(1));
+    EXPECT_TRUE(idle->flush(-1));
+    submit(*idle, makeSurvivor(1));
 
     EXPECT_TRUE(idle->flush(-1));
 
     EXPECT_THAT(adapter.requests(DAK_CMD_FLUSH), IsEmpty());
     adapter.release(1);
     EXPECT_THAT(waitForAnswer(1), Succeeded(1));
+}
+
+// An entrance takes requests before its first configuration and after every flush.
+TEST_F(FlushTest, AnswersWhatAnIdleEntranceTook) {
+    const auto never = manager->getAlgoEntrance(RTYP_NODE);
+    submit(*never, makeRequest(1));
+    const auto flushed = entrance(RAWPROC_NODE);
+    submit(*flushed, makeRequest(2));
+    EXPECT_TRUE(flushed->flush(-1));
+    submit(*flushed, makeCapture(3));
+    adapter.forgetCalls();
+
+    EXPECT_TRUE(never->flush(-1));
+    EXPECT_TRUE(flushed->flush(-1));
+
+    EXPECT_THAT(completions(), ElementsAre(Failed(2), Failed(1), Failed(3)));
+    EXPECT_THAT(adapter.commands(), ElementsAre(DAK_CMD_FLUSH, DAK_CMD_ABORT));
+    EXPECT_THAT(lockedImages(), IsEmpty());
+    EXPECT_TRUE(never->flush(-1) && flushed->flush(-1));
+    EXPECT_EQ(completions().size(), 3U);
 }
 
 TEST_F(FlushTest, GoesOnWhenTheAdapterRefuses) {
@@ -233,6 +254,24 @@ TEST_F(FlushTest, OnlyOneOfTwoWaitingFlushesRuns) {
 
     EXPECT_EQ(adapter.requests(DAK_CMD_FLUSH).size(), kRounds);
     EXPECT_EQ(completions().size(), kRounds);
+}
+
+// Both find the entrance idle and owing an answer: one flush answers, the other is refused.
+TEST_F(FlushTest, OnlyOneOfTwoFlushesOfAnIdleEntranceRuns) {
+    const auto idle = manager->getAlgoEntrance(RTYP_NODE);
+    submit(*idle, makeRequest(1));
+    const Barrier flushing = adapter.blockIn(DAK_CMD_FLUSH);
+    const LogCapture log(QIM_LOG_LEVEL_ERROR);
+    const auto flush = [idle] { return idle->flush(-1); };
+    auto first = std::async(std::launch::async, flush);
+    auto second = std::async(std::launch::async, flush);
+
+    EXPECT_TRUE(flushing.waitForArrivals() && log.waitFor("checkFSM fail"));
+    flushing.open();
+
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(adapter.requests(DAK_CMD_FLUSH).size(), 1U);
+    EXPECT_THAT(completions(), ElementsAre(Failed(1)));
 }
 
 TEST_F(AbortTest, NamesTheOldestRequestThatIsNoEchoAndAnswersNone) {

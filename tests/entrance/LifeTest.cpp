@@ -1,5 +1,7 @@
 // What the adapter hears when an entrance begins and ends.
 #include <bit>
+#include <functional>
+#include <string>
 #include <utility>
 
 #include "config/VendorTags.h"
@@ -259,16 +261,77 @@ TEST_F(LifeTest, AdapterMayAnswerASharerThatHasEnded) {
     adapter.holdResults();
     const std::weak_ptr<IAlgoEntrance> sharer = manager->getShareAlgoEntrance(YUVPROC_NODE);
     Request still = makeRequest(1);
+    still->requestKind = 4;
     const std::weak_ptr<Metadata> halMeta = still->halMeta;
     ASSERT_TRUE(submit(*sharer.lock(), std::exchange(still, {})));
 
-    manager->getAlgoEntrance(YUVPROC_NODE, true);  // The sharer is idle, so nothing is flushed.
+    manager->getAlgoEntrance(YUVPROC_NODE, true);  // The request survives the flush.
     ASSERT_TRUE(sharer.expired());
     ASSERT_FALSE(halMeta.expired());
     adapter.release(1);
 
     manager->uninit();
     EXPECT_TRUE(halMeta.expired());
+    EXPECT_THAT(completions(), IsEmpty());
+}
+
+// The framework hears nothing of requests that an entrance takes with it, but the log names each once.
+TEST_F(LifeTest, EveryTeardownNamesTheRequestsThatItLeavesUnanswered) {
+    using Start = std::function<std::shared_ptr<IAlgoEntrance>(GRAPH_NODE_ID)>;
+    const Start own = [this](GRAPH_NODE_ID node) { return begin(node); };
+    const Start sharing = [this](GRAPH_NODE_ID node) {
+        begin(RAWPROC_NODE);
+        return manager->getShareAlgoEntrance(node);
+    };
+    const struct {
+        const char* teardown;
+        GRAPH_NODE_ID node;
+        const char* name;
+        const Start& start;
+        std::function<void()> end;
+        uint32_t requestKind = 0;
+    } cases[] = {
+        {"uninit", RTYP_NODE, "RtYpNode", own, [&] { manager->uninit(); }},
+        {"init", YUVPROC_NODE, "YuvprocNode", own, [&] { manager->init(kCameraId); }},
+        {"clearRealTime", RTYP3_NODE, "RtYp3Node", own, [&] { manager->clearRealTime(); }},
+        {"clearRealTime of a sharer", RTYP_NODE, "RtYpNode", sharing, [&] { manager->clearRealTime(); }},
+        {"replacement by a sharer", YUVPROC_NODE, "YuvprocNode", own,
+         [&] {
+             manager->getAlgoEntrance(RAWPROC_NODE);
+             manager->getShareAlgoEntrance(YUVPROC_NODE);
+         }},
+        {"re-creation", RTYP_NODE, "RtYpNode", own, [&] { manager->getAlgoEntrance(RTYP_NODE, true); }, 4},
+        {"re-creation of a sharer", YUVPROC_NODE, "YuvprocNode", sharing,
+         [&] { manager->getAlgoEntrance(YUVPROC_NODE, true); }, 4},
+        {"the registry's end", RTRP_NODE, "RtRpNode", own,
+         [&] {
+             manager = std::make_shared<AlgoUtils::AlgoManager>();
+             manager->init(kCameraId);
+         }},
+    };
+    adapter.holdResults();
+    uint32_t id = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.teardown);
+        std::vector<std::string> expected;
+        {
+            const std::shared_ptr<IAlgoEntrance> target = each.start(each.node);
+            for (const uint32_t last = id + 2; id < last; ++id) {
+                Request request = makeRequest(id);
+                request->requestKind = each.requestKind;
+                ASSERT_TRUE(submit(*target, request));
+                expected.push_back(std::string("drop algoE(") + each.name + ") [req:" + std::to_string(id) +
+                                   "][node:" + std::to_string(each.node) + "] unanswered at teardown");
+            }
+        }
+        const LogCapture log(QIM_LOG_LEVEL_WARN);
+
+        each.end();
+        EXPECT_THAT(log.messages(QIM_LOG_LEVEL_WARN), testing::IsSupersetOf(expected));
+        manager->uninit();  // A sharer's requests are the adapter's until its owner ends.
+
+        EXPECT_EQ(log.count("unanswered at teardown"), expected.size()) << log;
+    }
     EXPECT_THAT(completions(), IsEmpty());
 }
 

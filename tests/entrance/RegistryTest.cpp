@@ -56,6 +56,23 @@ TEST_F(RegistryTest, RecreationFlushesTheOldEntranceAndEndsItOnceTheNewOneStands
     EXPECT_EQ(manager->getAlgoEntrance(RTYP_NODE), renewed);
 }
 
+// Neither configured nor flushed since, an entrance is idle, and still takes requests.
+TEST_F(RegistryTest, RecreationAndCleanAnswerWhatIdleEntrancesTook) {
+    adapter.holdResults();
+    submit(*manager->getAlgoEntrance(RTYP_NODE), makeRequest(1));
+    manager->getAlgoEntrance(RTYP_NODE, true);
+    const auto raw = manager->getAlgoEntrance(RAWPROC_NODE);
+    submit(*raw, makeRequest(2));
+    manager->cleanCaptureRequest(1, 0);
+    submit(*raw, makeRequest(3));
+    submit(*manager->getAlgoEntrance(YUVPROC_NODE), makeRequest(4));
+
+    manager->cleanCaptureRequest(1, 0);
+
+    EXPECT_THAT(completions(), ElementsAre(Failed(1), Failed(2), Failed(3), Failed(4)));
+    EXPECT_THAT(lockedImages(), IsEmpty());
+}
+
 // A hit that stored what it found could undo an uninit. Storing would have to wait for the creation here.
 TEST_F(RegistryTest, LookupOnlyReads) {
     const auto known = manager->getAlgoEntrance(RTYP_NODE);

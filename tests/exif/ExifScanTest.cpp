@@ -72,6 +72,29 @@ TEST(ExifScan, RefusesAndKeepsTheModel) {
     EXPECT_EQ(ExifHelper().readFrom(nullptr, 100), -1);
 }
 
+TEST(ExifScan, ForgetsTheFileReadBefore) {
+    TiffBuilder b(ByteOrder::LittleEndian);
+    const Bytes orientation = b.app1(b.addDirectory({b.entry(kOrientation, tiff::SHORT, {1, 0})}));
+    const std::pair<const char*, Bytes> files[] = {
+        {"EXIF without GPS or a thumbnail", jpegWith({orientation})},
+        {"JFIF", jpegWith({jfifSegment()})},
+        {"nothing", {}},
+        {"a leading APP1", join({orientation, scan()})},
+    };
+    for (const Bytes& first : {kCamera, stripSegment(ByteOrder::BigEndian)}) {
+        for (auto [name, file] : files) {
+            SCOPED_TRACE(name);
+            OpenedFile opened(first);
+            ASSERT_GT(readFrom(opened.exif, file), 0);
+            EXPECT_THAT(opened.exif.ifds[tiff::GPS_IFD].entries, IsEmpty());
+            EXPECT_THAT(opened.exif.thumbnail, IsEmpty());
+            ExifHelper alone;
+            readFrom(alone, file);
+            EXPECT_EQ(opened.exif.write(), alone.write());
+        }
+    }
+}
+
 TEST(ExifScan, InitReadsASegmentWithoutPlacingIt) {
     Bytes app1 = kCamera;
     app1[9] = 0xFF;  // The header's padding, as some cameras write it.

@@ -78,11 +78,20 @@ TEST_F(MarkerWalkTest, RepairClosesTheGapsAndLeavesTheLastBytes) {
     EXPECT_EQ(exif.getICCDataOffset(), 20);
 }
 
+// As in a decoder, the marker and its length field make the segment, however short the length says it is:
+// removing the field would make the next marker the length.
 TEST_F(MarkerWalkTest, RepairDoesNotTakeAShortLengthForStrays) {
-    const Bytes original = jpegWith({{0xFF, kComment, 0, 0}, table});
-    Bytes file = original;
-    EXPECT_EQ(repair(file), 0);
-    EXPECT_EQ(file, original);
+    for (const Bytes& shortSegment :
+         {Bytes{0xFF, APP0, 0, 0}, Bytes{0xFF, APP0, 0, 1}, Bytes{0xFF, kComment, 0, 0}}) {
+        const Bytes original = jpegWith({shortSegment, table});
+        Bytes file = original;
+        EXPECT_EQ(repair(file), 0);
+        EXPECT_EQ(file, original);
+
+        file = jpegWith({shortSegment, {0, 0}, table});
+        EXPECT_EQ(repair(file), 0);
+        EXPECT_EQ(withoutLast(2, file), original);
+    }
 }
 
 TEST_F(MarkerWalkTest, RepairGivesUpOnStraysDeepInTheFile) {

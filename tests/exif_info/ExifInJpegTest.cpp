@@ -85,7 +85,6 @@ TEST(WriteJpegExif, ChangesNothingButTheSegmentsThatItReplaces) {
     } cases[] = {
         {"grows", jpegWith({jfifSegment()}), false, jpegWith({exif})},
         {"shrinks", jpegWith({longApp0}), false, jpegWith({exif})},
-        {"APP0, then EXIF", jpegWith({jfifSegment(), oldExif}), false, jpegWith({exif, oldExif})},
         {"XMP first", jpegWith({xmpSegment(), jfifSegment()}), false, jpegWith({xmpSegment(), exif})},
         {"marker in a comment", jpegWith({note, jfifSegment()}), false, jpegWith({note, exif})},
         {"bare segment", oldExif, false, exif},
@@ -106,25 +105,30 @@ TEST(WriteJpegExif, ChangesNothingButTheSegmentsThatItReplaces) {
     }
 }
 
+// Also behind JFIF, where it stays, as desktop programs write it.
 TEST(WriteJpegExif, AddsToTheEntriesOfAnExistingSegment) {
-    for (const ByteOrder order : {ByteOrder::BigEndian, ByteOrder::LittleEndian}) {
-        const std::optional<Bytes> file = written(jpegWith({xmpSegment(), cameraSegment(order)}), 4096);
-        ASSERT_TRUE(file);
+    for (const Bytes& lead : {xmpSegment(), jfifSegment()}) {
+        for (const ByteOrder order : {ByteOrder::BigEndian, ByteOrder::LittleEndian}) {
+            const std::optional<Bytes> file = written(jpegWith({lead, cameraSegment(order)}), 4096);
+            ASSERT_TRUE(file);
 
-        const size_t offset = 2 + xmpSegment().size();
-        const auto app1 = ByteReader(*file).slice(offset, 2 + *ByteReader(*file).read<uint16_t>(offset + 2));
-        ASSERT_TRUE(app1);
-        const Bytes exif(app1->begin(), app1->end());
-        EXPECT_EQ(file, jpegWith({xmpSegment(), exif}));
-        LibExifView view = readWithLibExif(exif);
-        EXPECT_EQ(view.values["Orientation"], "Top-left");
-        EXPECT_EQ(view.values["Make"], "Acme Optics");
-        EXPECT_EQ(view.thumbnail, cameraThumbnail());
+            const size_t offset = 2 + lead.size();
+            const auto app1 =
+                ByteReader(*file).slice(offset, 2 + ByteReader(*file).read<uint16_t>(offset + 2).value_or(0));
+            ASSERT_TRUE(app1);
+            const Bytes exif(app1->begin(), app1->end());
+            EXPECT_EQ(file, jpegWith({lead, exif}));
+            LibExifView view = readWithLibExif(exif);
+            EXPECT_EQ(view.values["Orientation"], "Top-left");
+            EXPECT_EQ(view.values["Make"], "Acme Optics");
+            EXPECT_EQ(view.thumbnail, cameraThumbnail());
+        }
     }
 }
 
 TEST(WriteJpegExif, RefusesWhatItWouldDamage) {
-    Bytes cutShort = cameraSegment(ByteOrder::BigEndian);
+    const Bytes exif = cameraSegment(ByteOrder::BigEndian);
+    Bytes cutShort = exif;
     cutShort.pop_back();
     const std::pair<Bytes, const char*> cases[] = {
         {Bytes(19), "write exif failed, initSize -1 exifOffset -1"},
@@ -133,6 +137,8 @@ TEST(WriteJpegExif, RefusesWhatItWouldDamage) {
         {jpegWith({text("\xFF\xE0\0\1"s), xmpSegment()}), "no whole segment begins at offset 2"},
         {jpegWith({pictureIndex(), jfifSegment()}), "multi-picture index"},
         {jpegWith({jfifSegment(), pictureIndex(), iccChunk(1)}), "multi-picture index"},
+        {jpegWith({jfifSegment(), xmpSegment(), exif, exif}), "would keep the Exif segment"},
+        {jpegWith({exif, jfifSegment(), exif}), "would keep the Exif segment"},
     };
     for (const auto& [data, reason] : cases) {
         LogCapture log;

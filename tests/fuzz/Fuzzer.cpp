@@ -34,6 +34,7 @@ std::vector<Bytes> jpegSeeds() {
                              jpegWith({{0, 0}, profile, {0}, table})};
     for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian}) {
         files.push_back(jpegWith({cameraSegment(order), profile, pictureIndex}));
+        files.push_back(jpegWith({jfifSegment(), cameraSegment(order), profile}));
         files.push_back(jpegWith({xmpSegment(), table, stripSegment(order)}));
         files.push_back(join({cameraSegment(order), scan()}));
     }

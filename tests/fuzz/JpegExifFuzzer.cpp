@@ -1,6 +1,7 @@
 // ReadExifJpegR and writeJpegExif on an arbitrary file.
 #include <algorithm>
 
+#include "algo/utils/JpegSegments.h"
 #include "algo/utils/exifHelper.h"
 #include "algo/utils/exif_info.h"
 #include "tests/fuzz/Fuzzer.h"
@@ -26,11 +27,29 @@ ExifInfo anyEntry(FuzzedDataProvider& choices) {
             .value = choices.ConsumeBytes<uint8_t>(choices.ConsumeIntegral<uint8_t>())};
 }
 
-// The new segment stands between what was in front of the old one and what was behind it.
+// Where the segments in front of the image data that are EXIF begin.
+std::vector<size_t> exifSegments(const Bytes& file) {
+    std::vector<size_t> found;
+    const ByteReader reader(file);
+    for (auto segment = jpeg::nextSegment(reader, 0); segment;
+         segment = jpeg::nextSegment(reader, segment->end())) {
+        if (segment->isExif()) {
+            found.push_back(segment->begin);
+        }
+    }
+    return found;
+}
+
+// The new segment stands between what was in front of the old one and what was behind it. The old one is
+// that which the editor finds, or the EXIF segment behind the APP0 segment that it finds.
 void checkReplacement(Bytes before, Bytes after, const ExifInfo& written) {
     ExifHelper old;
     old.readFrom(before.data(), static_cast<int32_t>(before.size()));
-    const size_t begin = old.getExifDataOffset();
+    size_t begin = old.getExifDataOffset();
+    if (const std::vector<size_t> exif = exifSegments(before);
+        jpeg::markerAt(ByteReader(before), begin) == jpeg::APP0 && !exif.empty()) {
+        begin = exif.front();
+    }
     QIM_CHECK(std::equal(before.begin(), before.begin() + begin, after.begin()));
 
     ExifHelper exif;
@@ -74,6 +93,7 @@ void run(Bytes file, FuzzedDataProvider& choices) {
         return;
     }
     buffer.resize(length);
+    QIM_CHECK(exifSegments(buffer).size() == 1);
     if (addsProfile) {
         QIM_CHECK(std::search(buffer.begin(), buffer.end(), EXIF_ICC_INFO.begin(), EXIF_ICC_INFO.end()) !=
                   buffer.end());

@@ -45,6 +45,10 @@ std::optional<NewHead> planHead(Bytes data, size_t exifOffset, Bytes newSegments
             const bool isReplaced = segment->code == APP0 || segment->isExif();
             head.replace(data, segment->begin, isReplaced ? segment->end() : segment->begin, newSegments);
             isPlaced = true;
+        } else if (segment->isExif()) {
+            // Readers would take whichever comes first.
+            QIM_LOGE("exif not written: the file would keep the Exif segment at offset %zu", segment->begin);
+            return std::nullopt;
         } else if (dropsOldProfile && segment->isIccChunk()) {
             head.replace(data, segment->begin, segment->end(), {});
         } else if (segment->isMultiPictureIndex()) {
@@ -100,6 +104,20 @@ std::vector<uint8_t> serialise(ExifHelper& editor, const std::vector<ExifInfo>& 
     return segments;
 }
 
+// The Exif segment that the editor is to take up when it has stopped at an APP0 segment in front of it.
+std::optional<Segment> exifBehindApp0(Bytes data, size_t editorOffset) {
+    const ByteReader file(data);
+    if (markerAt(file, editorOffset) != APP0) {
+        return std::nullopt;
+    }
+    for (auto segment = nextSegment(file, 0); segment; segment = nextSegment(file, segment->end())) {
+        if (segment->isExif()) {
+            return segment;
+        }
+    }
+    return std::nullopt;
+}
+
 // Where to expect the APP1 segment: at the first such marker, else at 0, since data too short to be scanned
 // may still begin with one. Nothing when an APP0 marker comes first.
 std::optional<size_t> findApp1(const ByteReader& file) {
@@ -126,11 +144,20 @@ int writeJpegExif(uint8_t* buffer, int length, int bufferSize, const std::vector
         return kFailed;
     }
     ExifHelper editor;
-    const int initSize = editor.readFrom(buffer, length);
-    const int exifOffset = editor.getExifDataOffset();
+    int initSize = editor.readFrom(buffer, length);
+    int exifOffset = editor.getExifDataOffset();
     if (initSize < 1 || exifOffset < 0) {
         QIM_LOGI("Gainmap exif write exif failed, initSize %d exifOffset %d", initSize, exifOffset);
         return kFailed;
+    }
+    // As desktop programs write it: the new entries join the old ones, and JFIF stays in front.
+    const std::span data(buffer, static_cast<size_t>(length));
+    if (const std::optional<Segment> exif = exifBehindApp0(data, exifOffset)) {
+        QIM_LOGI("Gainmap exif edits the Exif segment at %zu behind the APP0 segment at %d", exif->begin,
+                 exifOffset);
+        editor.init(data.subspan(exif->begin));
+        initSize = asInt(exif->end() - exif->begin);
+        exifOffset = asInt(exif->begin);
     }
 
     const std::vector<uint8_t> segments = serialise(editor, entries, isSupportP3);
