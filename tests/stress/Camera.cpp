@@ -6,12 +6,13 @@
 #include "config/SceneIds.h"
 #include "config/VendorTags.h"
 #include "host/HostMetadata.h"
+#include "tests/stress/Flushing.h"
 #include "tests/support/Waiting.h"
 
 namespace qim::test {
 
-Camera::Camera(uint32_t id, const Mischief& mischief, Ledger::Totals& totals)
-    : m_id(id), m_mischief(mischief), m_totals(totals) {
+Camera::Camera(uint32_t id, const Mischief& mischief, Ledger::Books& books)
+    : m_id(id), m_mischief(mischief), m_books(books) {
     m_config = {.sceneMode = SCENE_SAT_VIDEO, .superMoonMode = id, .enableBufCompress = 1};
     m_manager.setQimConfigInfo(m_config);
     tearDownAndReopen();
@@ -22,12 +23,14 @@ void Camera::submit(GRAPH_NODE_ID node, const Burst& burst) {
     const EntrancePtr entrance = m_manager.getAlgoEntrance(node);
     for (const Request& request : burst.requests) {
         const bool due = !burst.needsPartners && !m_mischief.ignores(request->requestId);
-        entrance->processRequest(m_ledgers.at(node)->enter(request, due));
+        m_ledgers.at(node)->submit(
+            request, due, [&](Ledger::RequestPtr data) { return entrance->processRequest(std::move(data)); });
     }
 }
 
 void Camera::flush(GRAPH_NODE_ID node) {
     const ReaderLock lock(m_phase);
+    const Flushing flushing;
     m_manager.getAlgoEntrance(node)->flush(-1);
 }
 
@@ -59,7 +62,7 @@ void Camera::recreate(GRAPH_NODE_ID node) {
 void Camera::tearDownAndReopen() {
     const WriterLock lock(m_phase);
     for (const auto& [node, ledger] : m_ledgers) {
-        ledger->excuse(Ledger::Excuse::ALL);
+        ledger->retire();
     }
     m_manager.init(static_cast<int32_t>(m_id));
     for (const GRAPH_NODE_ID node : kNodes) {
@@ -88,7 +91,7 @@ void Camera::openLocked(GRAPH_NODE_ID node) {
     if (sharesClient(node)) {
         m_manager.getShareAlgoEntrance(node);
     }
-    m_ledgers[node] = std::make_shared<Ledger>(m_totals);
+    m_ledgers[node] = std::make_shared<Ledger>(m_books, m_id, node);
     configureLocked(node);
 }
 
@@ -107,8 +110,11 @@ void Camera::configureLocked(GRAPH_NODE_ID node) {
 void Camera::recreateLocked(GRAPH_NODE_ID node) {
     // Only a configured entrance is flushed.
     m_manager.getAlgoEntrance(node)->configure({.configInfo = m_config});
-    m_ledgers.at(node)->excuse(Ledger::Excuse::SURVIVORS_OF_A_FLUSH);
-    m_manager.getAlgoEntrance(node, true);
+    m_ledgers.at(node)->retire();
+    {
+        const Flushing flushing;
+        m_manager.getAlgoEntrance(node, true);
+    }
     openLocked(node);
 }
 

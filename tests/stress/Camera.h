@@ -18,7 +18,9 @@ public:
 
     // Camera 0 takes super-moon captures in two requests. The others take them in four, and their YUV node
     // shares the raw node's client.
-    Camera(uint32_t id, const Mischief& mischief, Ledger::Totals& totals);
+    Camera(uint32_t id, const Mischief& mischief, Ledger::Books& books);
+
+    bool takesSingleCaptures() const { return m_id == 0; }
 
     void submit(GRAPH_NODE_ID node, const Burst& burst);
     void flush(GRAPH_NODE_ID node);
@@ -45,7 +47,7 @@ private:
 
     const uint32_t m_id;
     const Mischief& m_mischief;
-    Ledger::Totals& m_totals;
+    Ledger::Books& m_books;
     AlgoUtils::AlgoManager m_manager;
 
     // Held alone for what must not overlap a flush or change the entrance under a caller.

@@ -2,33 +2,80 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+#include <string>
+#include <utility>
+
+#include "tests/stress/Flushing.h"
 #include "tests/support/Promise.h"
 
 namespace qim::test {
 
 using RequestData = IAlgoEntrance::AlgoRequestData;
 
-std::shared_ptr<RequestData> Ledger::enter(const Request& request, bool due) {
-    const int64_t weight = due ? 1 : 0;
-    m_due += weight;
+namespace {
+
+std::string kindOf(const Request& request) {
+    const std::vector<std::string>& algos = request->rawAlgoNames;
+    return (algos.empty() ? "no raw algorithm" : algos.front()) + ", " +
+           std::to_string(request.inputs.size()) + (request.inputs.size() == 1 ? " input" : " inputs");
+}
+
+}  // namespace
+
+// One request, as the framework sees it.
+struct Ledger::Account {
+    Account(const Request& request, int64_t dueWeight)
+        : requestId(request->requestId),
+          imagesAreShared(request.imagesAreShared),
+          inputs(request.inputs),
+          outputs(request.outputs),
+          weight(dueWeight),
+          kind(kindOf(request)) {}
+
+    const uint32_t requestId;
+    const bool imagesAreShared;
+    const Buffers inputs;
+    const Buffers outputs;
+    const int64_t weight;
+    const std::string kind;
+    std::shared_ptr<Promise> promise{};
+
+    std::atomic<bool> accepted = false;
+    std::atomic<bool> wasQueued = false;
+    std::atomic<int> openSides = 2;  // The framework's and the entrance's.
+
+    Mutex lock;
+    std::set<const host::HostImage*> handedBack GUARDED_BY(lock);
+};
+
+void Ledger::submit(const Request& request, bool due, const std::function<bool(RequestPtr)>& process) {
+    const auto account = std::make_shared<Account>(request, due ? 1 : 0);
+    m_due += account->weight;
     ++m_totals.alive;
-    const auto promise = Promise::watch(request, [this, weight, inputs = request.inputs,
-                                                  outputs = request.outputs](const Completion& completion) {
-        count(completion, inputs, outputs);
-        if (completion.status != IAlgoEntrance::STATUS_BUFFERS_RELEASED) {
-            m_due -= weight;
-        }
-    });
-    return {request.data.get(),
-            [ledger = shared_from_this(), promise, weight, owner = request.data](RequestData* data) {
-                EXPECT_THAT(promise->lockedImages(), testing::IsEmpty());
-                promise->expectNothingAttachedLate();
-                if (!promise->isAnswered()) {
-                    ledger->auditUnanswered(*data);
-                    ledger->m_due -= weight;
-                }
-                --ledger->m_totals.alive;
-            }};
+    account->promise =
+        Promise::watch(request, [ledger = shared_from_this(), account](const Completion& completion) {
+            ledger->count(completion, account->inputs, account->outputs);
+            ledger->handBack(*account, completion);
+            if (completion.status != IAlgoEntrance::STATUS_BUFFERS_RELEASED) {
+                ledger->m_due -= account->weight;
+            }
+        });
+    RequestPtr data{request.data.get(),
+                    [ledger = shared_from_this(), account, owner = request.data](RequestData* released) {
+                        const Promise& promise = *account->promise;
+                        EXPECT_THAT(promise.lockedImages(), testing::IsEmpty());
+                        promise.expectNothingAttachedLate();
+                        // Only a request that was queued has been given lock marks.
+                        account->wasQueued = !released->outputNeedLock.empty();
+                        if (!promise.isAnswered()) {
+                            ledger->m_due -= account->weight;
+                        }
+                        ledger->close(*account);
+                        --ledger->m_totals.alive;
+                    }};
+    account->accepted = process(std::move(data));
+    close(*account);
 }
 
 void Ledger::count(const Completion& completion, const Buffers& inputs, const Buffers& outputs) {
@@ -49,16 +96,69 @@ void Ledger::count(const Completion& completion, const Buffers& inputs, const Bu
     }
 }
 
-void Ledger::auditUnanswered(const RequestData& request) {
-    // Only a request that was queued has been given lock marks.
-    if (request.outputNeedLock.empty()) {
-        ++m_totals.refused;
+void Ledger::handBack(Account& account, const Completion& completion) {
+    using Answer = HandedBack::Answer;
+    if (account.imagesAreShared) {
         return;
     }
-    ++m_totals.droppedAtTeardown;
-    const Excuse needed =
-        request.requestKind == RequestData::SURVIVES_FLUSH ? Excuse::SURVIVORS_OF_A_FLUSH : Excuse::ALL;
-    EXPECT_GE(m_excuse.load(), needed) << "request " << request.requestId << " was lost";
+    if (completion.status == IAlgoEntrance::STATUS_BUFFERS_RELEASED) {
+        for (const StreamBufferPtr& released : completion.releasedBuffers) {
+            for (size_t index = 0; index < account.inputs.size(); ++index) {
+                if (account.inputs[index] == released) {
+                    handBack(account, account.inputs[index], "input " + std::to_string(index),
+                             Answer::EARLY_RELEASE);
+                }
+            }
+        }
+        return;
+    }
+    const Flushing* flushing = Flushing::onThisThread();
+    const Answer answer = flushing == nullptr     ? Answer::RESULT
+                          : flushing->sentAbort() ? Answer::FLUSH_WITH_ABORT
+                                                  : Answer::FLUSH_WITHOUT_ABORT;
+    for (size_t index = 0; index < account.inputs.size(); ++index) {
+        handBack(account, account.inputs[index], "input " + std::to_string(index), answer);
+    }
+    for (size_t index = 0; index < account.outputs.size(); ++index) {
+        handBack(account, account.outputs[index], "output " + std::to_string(index), answer);
+    }
+}
+
+void Ledger::handBack(Account& account, const host::HostStreamBufferPtr& buffer, const std::string& place,
+                      HandedBack::Answer answer) {
+    const host::HostImagePtr image = host::asHostImage(buffer->getImageBuffer());
+    if (!image) {
+        return;
+    }
+    {
+        const MutexLock lock(account.lock);
+        if (!account.handedBack.insert(image.get()).second) {
+            return;
+        }
+    }
+    const std::string name = "request " + std::to_string(account.requestId) + "'s " + place;
+    m_books.handedBack.expectNoCopy(*image, name + " on node " + std::to_string(m_node));
+    m_books.handedBack.take(image, {account.requestId, m_cameraId, m_node, account.kind, place, answer});
+}
+
+void Ledger::close(Account& account) {
+    if (--account.openSides == 0) {
+        audit(account);
+    }
+}
+
+void Ledger::audit(const Account& account) {
+    if (!account.accepted) {
+        ++m_totals.refused;
+    }
+    if (!account.accepted || account.promise->isAnswered()) {
+        return;
+    }
+    const std::string description = "request " + std::to_string(account.requestId) + " (camera " +
+                                    std::to_string(m_cameraId) + ", node " + std::to_string(m_node) + ", " +
+                                    (account.wasQueued ? "queued" : "never queued") + ", its entrance " +
+                                    (m_retired ? "ended" : "still open") + ")";
+    m_books.teardowns.owe(account.requestId, m_node, description);
 }
 
 }  // namespace qim::test

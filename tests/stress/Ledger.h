@@ -1,44 +1,65 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
+#include "tests/stress/HandedBack.h"
+#include "tests/stress/Teardowns.h"
 #include "tests/support/Requests.h"
 
 namespace qim::test {
 
-// What one entrance owes. Each request is held to its Promise, and audited when its last holder lets it go.
+// What one entrance owes. Each request is held to its Promise and to what processRequest said of it, and
+// audited once both the framework and the entrance are done with it.
 class Ledger : public std::enable_shared_from_this<Ledger> {
 public:
     struct Totals {
         std::atomic<uint64_t> succeeded = 0;
         std::atomic<uint64_t> failed = 0;
         std::atomic<uint64_t> refused = 0;
-        std::atomic<uint64_t> droppedAtTeardown = 0;
         std::atomic<uint64_t> earlyReleases = 0;
         std::atomic<uint64_t> decoded = 0;
         std::atomic<int64_t> alive = 0;
     };
 
-    // Which requests the entrance may drop without an answer, because it is ending.
-    enum class Excuse { NONE, SURVIVORS_OF_A_FLUSH, ALL };
+    // What all entrances share.
+    struct Books {
+        Totals totals;
+        Teardowns teardowns;
+        HandedBack handedBack;
+    };
 
-    explicit Ledger(Totals& totals) : m_totals(totals) {}
+    using RequestPtr = std::shared_ptr<IAlgoEntrance::AlgoRequestData>;
 
-    // The pointer to submit. A request that is `due` must be answered without the help of a flush.
-    std::shared_ptr<IAlgoEntrance::AlgoRequestData> enter(const Request& request, bool due);
+    Ledger(Books& books, uint32_t cameraId, GRAPH_NODE_ID node)
+        : m_books(books), m_cameraId(cameraId), m_node(node) {}
 
-    void excuse(Excuse excuse) { m_excuse = excuse; }
+    // Hands `process` the pointer to submit. A request that is `due` must be answered without the help of a
+    // flush, if it is accepted. `process` says whether it was.
+    void submit(const Request& request, bool due, const std::function<bool(RequestPtr)>& process);
+
+    // The entrance is ending, and may drop what it has not answered, if it says so.
+    void retire() { m_retired = true; }
 
     int64_t dueCount() const { return m_due; }
 
 private:
+    struct Account;
+
     void count(const IAlgoEntrance::AlgoResultData& completion, const Buffers& inputs,
                const Buffers& outputs);
-    void auditUnanswered(const IAlgoEntrance::AlgoRequestData& request);
+    void handBack(Account& account, const IAlgoEntrance::AlgoResultData& completion);
+    void handBack(Account& account, const host::HostStreamBufferPtr& buffer, const std::string& place,
+                  HandedBack::Answer answer);
+    void close(Account& account);
+    void audit(const Account& account);
 
-    Totals& m_totals;
-    std::atomic<Excuse> m_excuse = Excuse::NONE;
+    Books& m_books;
+    Totals& m_totals = m_books.totals;
+    const uint32_t m_cameraId;
+    const GRAPH_NODE_ID m_node;
+    std::atomic<bool> m_retired = false;
     std::atomic<int64_t> m_due = 0;
 };
 

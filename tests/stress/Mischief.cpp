@@ -1,6 +1,9 @@
 #include "tests/stress/Mischief.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "tests/stress/Flushing.h"
 
 namespace qim::test {
 namespace {
@@ -11,11 +14,19 @@ using host::CodecOp;
 
 constexpr uint64_t kAnsweringThreads = 2;
 
+// A fused request names its partner's inputs, which the adapter may still be reading for the partner.
+bool sharesInputs(const QIMRequestInterface& request) {
+    return std::ranges::find(request.request.algoNames, "fusion") != request.request.algoNames.end();
+}
+
 void sendPartial(const QIMRequestInterface& request, Dice& dice) {
     constexpr DAK_PARTIAL_RESULT_TYPE kTypes[] = {
         DAK_PARTIAL_RESULT_FRAME_SELECT, DAK_PARTIAL_RESULT_IMAGE_ECHO, DAK_PARTIAL_RESULT_RELEASE_INPUT};
     QIMResultInterface result = adapter::resultFor(request, DAK_RESULT_TYPE_EARLY);
     result.result.partialResultType = dice.pick(kTypes);
+    if (result.result.partialResultType == DAK_PARTIAL_RESULT_RELEASE_INPUT && sharesInputs(request)) {
+        result.result.partialResultType = DAK_PARTIAL_RESULT_IMAGE_ECHO;
+    }
     if (!request.request.inputFrame.empty()) {
         result.frames.front().frame = dice.pick(request.request.inputFrame);
     }
@@ -60,6 +71,9 @@ bool Mischief::ignores(uint64_t requestId) const {
 
 Fate Mischief::decide(const QIMRequestInterface& request) {
     Dice dice(m_seed, ++m_throws);
+    if (request.request.commandType == DAK_CMD_ABORT) {
+        Flushing::noteAbort();
+    }
     if (!adapter::isProcessing(request)) {
         return request.request.commandType != DAK_CMD_CREATE && dice.oneIn(10) ? Fate::REFUSE : Fate::PROCESS;
     }

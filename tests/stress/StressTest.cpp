@@ -4,6 +4,7 @@
 // QIM_STRESS_SEED and QIM_STRESS_REQUESTS choose another or a longer run. The seed fixes each thread's
 // choices; the interleaving is the scheduler's.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,13 +30,26 @@ uint64_t setting(const char* name, uint64_t defaultValue) {
     return text != nullptr ? std::strtoull(text, nullptr, 0) : defaultValue;
 }
 
+// The buffers that are kept after they have been handed back hold an fd each.
+void raiseFdLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 ptrdiff_t countEntries(const char* folder) {
     return std::distance(std::filesystem::directory_iterator(folder), {});
 }
 
 class Framework {
 public:
-    Framework(uint64_t seed, Ledger::Totals& totals) : m_seed(seed), m_totals(totals), m_mischief(seed) {}
+    Framework(uint64_t seed, Ledger::Books& books)
+        : m_seed(seed),
+          m_totals(books.totals),
+          m_mischief(seed),
+          m_cameras{Camera(0, m_mischief, books), Camera(1, m_mischief, books)} {}
 
     // Ends the process, naming the seed, when the threads stop getting on.
     void run(uint64_t requests) {
@@ -85,10 +99,10 @@ private:
         } else if (roll < 70) {
             camera.settle();
         } else if (roll < 72) {
-            // Log lines read shared state too, and change the timing.
-            logContext = dice.oneIn(3);
+            // Log lines read shared state too, and change the timing. Warnings are always wanted.
+            host::setLogLevel(dice.oneIn(3) ? QIM_LOG_LEVEL_VERB : QIM_LOG_LEVEL_WARN);
         } else if (m_totals.alive < kMostRequestsAlive) {
-            camera.submit(node, makeBurst(node, dice, m_nextId));
+            camera.submit(node, makeBurst(node, dice, m_nextId, camera.takesSingleCaptures()));
         }
     }
 
@@ -96,26 +110,31 @@ private:
     Ledger::Totals& m_totals;
     std::atomic<uint32_t> m_nextId = 0;
     Mischief m_mischief;
-    std::array<Camera, 2> m_cameras{Camera(0, m_mischief, m_totals), Camera(1, m_mischief, m_totals)};
+    std::array<Camera, 2> m_cameras;
 };
 
 TEST(StressTest, EveryQueuedRequestIsAnsweredOnceAndNothingIsLeftOver) {
     const uint64_t seed = setting("QIM_STRESS_SEED", 1);
     std::printf("QIM_STRESS_SEED=%llu\n", static_cast<unsigned long long>(seed));
-    const host::HookScope quiet = host::redirectLogs([](const auto&...) {});
-    host::setLogLevel(QIM_LOG_LEVEL_VERB);
-    logContext = false;
+    raiseFdLimit();
+    Ledger::Books books;
+    const host::HookScope listening =
+        host::redirectLogs([&](const host::LogLine& line) { books.teardowns.hear(line); });
+    host::setLogLevel(QIM_LOG_LEVEL_WARN);
     ISingleton<QimTimerThread>::getInstance();
     const ptrdiff_t threads = countEntries("/proc/self/task");
     const ptrdiff_t fds = countEntries("/proc/self/fd");
 
-    Ledger::Totals totals;
+    const Ledger::Totals& totals = books.totals;
     {
-        Framework framework(seed, totals);
+        Framework framework(seed, books);
         framework.run(setting("QIM_STRESS_REQUESTS", 4000));
         // An entrance may end a little later, on a thread of its codec's.
         EXPECT_TRUE(eventually([&] { return totals.alive == 0 && adapter::clientCount() == 0; }));
     }
+    // Nothing is left to write to them.
+    books.handedBack.checkAll();
+    const size_t droppedAtTeardown = books.teardowns.settle();
 
     EXPECT_TRUE(eventually([&] { return countEntries("/proc/self/task") <= threads; })) << "a thread is left";
     EXPECT_EQ(countEntries("/proc/self/fd"), fds);
@@ -129,12 +148,25 @@ TEST(StressTest, EveryQueuedRequestIsAnsweredOnceAndNothingIsLeftOver) {
         {"of them decoded", totals.decoded},
         {"failed or flushed", totals.failed},
         {"refused", totals.refused},
-        {"dropped at teardown", totals.droppedAtTeardown},
+        {"dropped at teardown", droppedAtTeardown},
         {"inputs released early", totals.earlyReleases},
     };
     for (const auto& [what, count] : outcomes) {
         std::printf("%9llu %s\n", static_cast<unsigned long long>(count), what);
         EXPECT_GT(count, 0U) << what;
+    }
+    const HandedBack::Breaches& breaches = books.handedBack.breaches();
+    const std::pair<const char*, HandedBack::Cause> causes[] = {
+        {"a flush on a capture node that sent no abort", HandedBack::Cause::FLUSH_WITHOUT_ABORT},
+        {"a flush on a capture node that sent an abort", HandedBack::Cause::FLUSH_WITH_ABORT},
+        {"a flush on another node", HandedBack::Cause::FLUSH_ELSEWHERE},
+        {"anything else", HandedBack::Cause::OTHER},
+    };
+    for (const auto& [what, cause] : causes) {
+        const auto index = static_cast<size_t>(cause);
+        std::printf("%9llu written and %llu read after %s handed them back\n",
+                    static_cast<unsigned long long>(breaches.writes[index].load()),
+                    static_cast<unsigned long long>(breaches.copies[index].load()), what);
     }
 }
 

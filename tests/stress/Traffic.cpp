@@ -22,16 +22,44 @@ Request rawRequest(uint32_t id, size_t inputCount, const char* algo, bool output
     return request;
 }
 
-Burst rawBurst(Dice& dice, std::atomic<uint32_t>& nextId) {
-    Burst burst{.needsPartners = dice.oneIn(3)};
-    if (!burst.needsPartners) {
-        constexpr const char* kAlgos[] = {"nice", "echo", "sportbokeh", "hdr"};
-        burst.requests = {rawRequest(nextId++, 2, dice.pick(kAlgos), dice.oneIn(3))};
-        return burst;
+void loseImage(const Request& request) {
+    request.inputs.back()->setImageBuffer(
+        host::makeImageWithoutMemory(kStreamWidth, kStreamHeight, Format_Y8));
+}
+
+// A night request, for a multi-capture two more, and the final request. A single capture's night step is
+// now and then repeated by a request with one input. A later request may lack an image, which fails the
+// capture midway, perhaps while its night request is with the adapter.
+Burst superMoonBurst(Dice& dice, std::atomic<uint32_t>& nextId, bool isSingleCapture) {
+    constexpr size_t kSingleCapture = 2;
+    constexpr size_t kMultiCapture = 4;
+    const bool repeatsNight = isSingleCapture && dice.oneIn(3);
+    const size_t count = (isSingleCapture ? kSingleCapture : kMultiCapture) + (repeatsNight ? 1 : 0);
+    Burst burst{.needsPartners = true};
+    burst.requests.push_back(rawRequest(nextId++, 2, "supermoonRaw"));
+    if (repeatsNight) {
+        burst.requests.push_back(rawRequest(nextId++, 1, "supermoonRaw"));
     }
-    const bool isFusion = dice.oneIn(2);
-    while (burst.requests.size() < (isFusion ? 2 : 4)) {
-        burst.requests.push_back(rawRequest(nextId++, 2, isFusion ? "fusion" : "supermoonRaw"));
+    while (burst.requests.size() < count) {
+        burst.requests.push_back(rawRequest(nextId++, 2, "supermoonRaw"));
+    }
+    if (dice.oneIn(4)) {
+        loseImage(burst.requests[1 + dice.below(burst.requests.size() - 1)]);
+    }
+    return burst;
+}
+
+Burst rawBurst(Dice& dice, std::atomic<uint32_t>& nextId, bool takesSingleCaptures) {
+    if (!dice.oneIn(3)) {
+        constexpr const char* kAlgos[] = {"nice", "echo", "sportbokeh", "hdr"};
+        return {{rawRequest(nextId++, 2, dice.pick(kAlgos), dice.oneIn(3))}};
+    }
+    if (!dice.oneIn(2)) {
+        return superMoonBurst(dice, nextId, takesSingleCaptures);
+    }
+    Burst burst{.needsPartners = true};
+    while (burst.requests.size() < 2) {
+        burst.requests.push_back(rawRequest(nextId++, 2, "fusion"));
     }
     return burst;
 }
@@ -49,9 +77,9 @@ Request packRequest(uint32_t id, Dice& dice) {
         {host::makeStreamBuffer(blob, host::makeImage(kBlobSize, 1, Format_Jpeg))});
 }
 
-Burst soundBurst(GRAPH_NODE_ID node, Dice& dice, std::atomic<uint32_t>& nextId) {
+Burst soundBurst(GRAPH_NODE_ID node, Dice& dice, std::atomic<uint32_t>& nextId, bool takesSingleCaptures) {
     if (node == RAWPROC_NODE) {
-        return rawBurst(dice, nextId);
+        return rawBurst(dice, nextId, takesSingleCaptures);
     }
     if (node == JPGPACK_NODE) {
         return {{packRequest(nextId++, dice)}};
@@ -61,8 +89,8 @@ Burst soundBurst(GRAPH_NODE_ID node, Dice& dice, std::atomic<uint32_t>& nextId) 
 
 }  // namespace
 
-Burst makeBurst(GRAPH_NODE_ID node, Dice& dice, std::atomic<uint32_t>& nextId) {
-    Burst burst = soundBurst(node, dice, nextId);
+Burst makeBurst(GRAPH_NODE_ID node, Dice& dice, std::atomic<uint32_t>& nextId, bool takesSingleCaptures) {
+    Burst burst = soundBurst(node, dice, nextId, takesSingleCaptures);
     for (const Request& request : burst.requests) {
         request->frameNumber = 1 + dice.below(kFrameNumbers);
         request->captureFlag = dice.oneIn(2);
@@ -71,8 +99,7 @@ Burst makeBurst(GRAPH_NODE_ID node, Dice& dice, std::atomic<uint32_t>& nextId) {
             request->requestKind = IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH;
         }
         if (dice.oneIn(100)) {
-            request.inputs.back()->setImageBuffer(
-                host::makeImageWithoutMemory(kStreamWidth, kStreamHeight, Format_Y8));
+            loseImage(request);
         }
     }
     return burst;

@@ -14,7 +14,8 @@ struct Burst {
     bool needsPartners = false;  // If one goes astray, the others may have to wait for a flush.
 };
 
-// Something that the node could be sent, now and then with a defect. Ids are drawn from `nextId`.
-Burst makeBurst(GRAPH_NODE_ID node, Dice& dice, std::atomic<uint32_t>& nextId);
+// Something that the node could be sent, now and then with a defect. Ids are drawn from `nextId`. A camera
+// that takes single captures takes super-moon captures of two requests, and the others of four.
+Burst makeBurst(GRAPH_NODE_ID node, Dice& dice, std::atomic<uint32_t>& nextId, bool takesSingleCaptures);
 
 }  // namespace qim::test
