@@ -89,7 +89,8 @@ Flusher::Collection Flusher::collectFlushable() const {
             oldest = oldest ? std::min(oldest, request, hasSmallerId) : request;
         }
     }
-    if (flushesInIdOrder() && oldest && oldest->captureFlag) {
+    // The adapter may be working on any of them, and the abort is what tells it to let their images go.
+    if (flushesInIdOrder() && oldest && (oldest->captureFlag || m_dak.handle() != nullptr)) {
         collection.captureToAbort = captureOf(*oldest);
         collection.frameNumber = oldest->frameNumber;
     }

@@ -96,14 +96,15 @@ TEST_F(FlushTest, AbortsTheOldestCaptureAndAnswersOfflineRequestsInIdOrder) {
                                                 {{"abortType", {1, 1}}, {"recoverable", {1, 1}}})));
 }
 
-TEST_F(FlushTest, AbortsNothingWhenTheOldestIsNoCapture) {
+// Also a request that is no capture may be in the adapter, and its images go back with the flush.
+TEST_F(FlushTest, AbortsAlsoWhenTheOldestIsNoCapture) {
     submit(YUVPROC_NODE, makeCapture(2));
     submit(YUVPROC_NODE, {1});
 
     entrance(YUVPROC_NODE)->flush(-1);
 
     EXPECT_THAT(completions(), ElementsAre(Failed(1), Failed(2)));
-    EXPECT_THAT(takeAborts(), IsEmpty());
+    EXPECT_THAT(takeAborts(), ElementsAre(FieldsAre(1, 0, 0, testing::_)));
 }
 
 TEST_F(FlushTest, ReadsNoMoreOfACapturesTagsThanThereIs) {
@@ -350,8 +351,10 @@ TEST_F(AbortTest, CleanFlushesBothCaptureNodesAndDropsTheCapture) {
     EXPECT_TRUE(manager->cleanCaptureRequest(kCaptureId, 0));
 
     EXPECT_THAT(completions(), ElementsAre(Failed(2), Failed(1)));
+    const Extras flushAbort = {{"abortType", {1, 1}}, {"recoverable", {1, 1}}};
     EXPECT_THAT(takeAborts(),
-                ElementsAre(Abort(0, kCaptureId, 0, {{"abortType", {1, 3}}, {"recoverable", {1, 1}}})));
+                ElementsAre(Abort(2, 0, 0, flushAbort), Abort(1, 0, 0, flushAbort),
+                            Abort(0, kCaptureId, 0, {{"abortType", {1, 3}}, {"recoverable", {1, 1}}})));
 
     adapter.refuse(DAK_CMD_ABORT);
     EXPECT_FALSE(manager->cleanCaptureRequest(kCaptureId, 0));

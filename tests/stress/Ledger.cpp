@@ -151,7 +151,13 @@ void Ledger::audit(const Account& account) {
     if (!account.accepted) {
         ++m_totals.refused;
     }
-    if (!account.accepted || account.promise->isAnswered()) {
+    if (account.promise->isAnswered()) {
+        return;
+    }
+    if (!account.accepted) {
+        if (account.wasQueued) {
+            m_books.teardowns.excuse(account.requestId);
+        }
         return;
     }
     const std::string description = "request " + std::to_string(account.requestId) + " (camera " +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/OneOf.h"
 #include "tests/stress/Flushing.h"
 
 namespace qim::test {
@@ -75,7 +76,11 @@ Fate Mischief::decide(const QIMRequestInterface& request) {
         Flushing::noteAbort();
     }
     if (!adapter::isProcessing(request)) {
-        return request.request.commandType != DAK_CMD_CREATE && dice.oneIn(10) ? Fate::REFUSE : Fate::PROCESS;
+        // An adapter that refuses to give up its work keeps writing into images that a flush has handed
+        // back; the library can only say so.
+        const bool mayRefuse =
+            !isOneOf(request.request.commandType, {DAK_CMD_CREATE, DAK_CMD_FLUSH, DAK_CMD_ABORT});
+        return mayRefuse && dice.oneIn(10) ? Fate::REFUSE : Fate::PROCESS;
     }
     if (ignores(request.request.requestId)) {
         return Fate::FORGET;

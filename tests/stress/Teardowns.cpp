@@ -55,6 +55,11 @@ void Teardowns::owe(uint32_t requestId, uint32_t node, std::string description) 
     m_owed.emplace(requestId, Owed{node, std::move(description)});
 }
 
+void Teardowns::excuse(uint32_t requestId) {
+    const MutexLock lock(m_lock);
+    m_excused.insert(requestId);
+}
+
 size_t Teardowns::settle() {
     const MutexLock lock(m_lock);
     size_t unexcused = 0;
@@ -70,7 +75,7 @@ size_t Teardowns::settle() {
     }
     EXPECT_EQ(unexcused, 0U) << "accepted requests left without an answer";
     for (const auto& [requestId, node] : m_logged) {
-        EXPECT_TRUE(m_owed.contains(requestId))
+        EXPECT_TRUE(m_owed.contains(requestId) || m_excused.contains(requestId))
             << "request " << requestId << " was logged as dropped at teardown on node " << node
             << ", but it was answered or refused";
     }

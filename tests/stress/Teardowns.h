@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "common/Mutex.h"
@@ -19,6 +20,10 @@ public:
     // A request that processRequest accepted, and that has been let go without a final callback.
     void owe(uint32_t requestId, uint32_t node, std::string description);
 
+    // One that processRequest refused after queueing it, and that has been let go without a final callback:
+    // a teardown may have dropped it before its error result came.
+    void excuse(uint32_t requestId);
+
     // Fails for each request owed and not logged, and for each logged and not owed. Once every request has
     // been let go. Returns how many were logged.
     size_t settle();
@@ -34,6 +39,7 @@ private:
     mutable Mutex m_lock;
     std::map<uint32_t, uint32_t> m_logged GUARDED_BY(m_lock);  // The node of each request.
     std::map<uint32_t, Owed> m_owed GUARDED_BY(m_lock);
+    std::set<uint32_t> m_excused GUARDED_BY(m_lock);
 };
 
 }  // namespace qim::test

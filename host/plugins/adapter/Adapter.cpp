@@ -75,7 +75,7 @@ bool submit(const QIMRequestInterface& request, QIMResultInterface* result) {
         client->accept(request, fate);
     } else if (command == DAK_CMD_CREATE && result != nullptr && fate != Fate::FAIL) {
         result->result.clientContext = clientTable().create();
-    } else if (command == DAK_CMD_FLUSH && client) {
+    } else if ((command == DAK_CMD_FLUSH || command == DAK_CMD_ABORT) && client) {
         // The work is finished rather than dropped, because some requests survive a flush. Either way no
         // pixel is written once the framework has its buffers back.
         client->drain();
