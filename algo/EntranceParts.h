@@ -77,8 +77,8 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
 
     ResultMetaMerger merger{context, pending};
     PartialResults partial{context, self, pending, hooks, merger};
-    FinalResults final{context,        pending, hooks, superMoon, fusion, compress.decoder(), merger,
-                       jpgPackUtil.get()};
+    FinalResults final{context, pending,          hooks, superMoon, fusion, compress.decoder(),
+                       merger,  jpgPackUtil.get()};
     SyncCalls syncCalls{self, pending, hooks};
     ResultRoad resultRoad{context, pending, syncCalls, compress.decoder(), partial, final};
 

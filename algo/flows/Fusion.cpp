@@ -99,9 +99,9 @@ void Fusion::processFusionResult(QIMResultInterface& result) {
         return;
     }
     const uint64_t requestId = result.frames.front().requestId;
-    const auto pair = std::find_if(m_submittedPairs.begin(), m_submittedPairs.end(), [&](const SubmittedPair& submitted) {
-        return isOneOf(requestId, submitted.requestIds);
-    });
+    const auto pair = std::find_if(
+        m_submittedPairs.begin(), m_submittedPairs.end(),
+        [&](const SubmittedPair& submitted) { return isOneOf(requestId, submitted.requestIds); });
     if (pair == m_submittedPairs.end()) {
         return;
     }
@@ -110,7 +110,7 @@ void Fusion::processFusionResult(QIMResultInterface& result) {
     if (pair->isInAdapter[1 - place]) {
         QIM_LOGD("req:%llu waits for its fusion partner req:%llu", asLlu(requestId),
                  asLlu(pair->requestIds[1 - place]));
-        pair->keptBack = std::move(result);
+        pair->keptBack = result;
         result.frames.clear();
         return;
     }
@@ -118,7 +118,7 @@ void Fusion::processFusionResult(QIMResultInterface& result) {
     m_submittedPairs.erase(pair);
     if (keptBack) {
         // Both go on in the order of the pair.
-        QIMResultInterface last = std::move(result);
+        QIMResultInterface last = result;
         result.frames.clear();
         m_results.send(*keptBack);
         m_results.send(last);

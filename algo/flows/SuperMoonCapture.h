@@ -123,7 +123,8 @@ private:
     RequestIds breakLocked(Captures::iterator capture) REQUIRES(m_superMoonLock);
     void noteNightRefused(uint64_t serial) EXCLUDES(m_superMoonLock);
     // Fails the requests of the capture that the adapter does not have, and `broken` with them.
-    void failCapture(uint64_t serial, std::optional<uint64_t> broken = std::nullopt) EXCLUDES(m_superMoonLock);
+    void failCapture(uint64_t serial, std::optional<uint64_t> broken = std::nullopt)
+        EXCLUDES(m_superMoonLock);
 
     EntranceContext& m_context;
     PendingRequests& m_pending;
