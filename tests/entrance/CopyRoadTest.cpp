@@ -90,5 +90,26 @@ TEST_F(CopyRoadTest, MissingImageFailsTheRequest) {
     EXPECT_EQ(log.count("Buffer invalid"), 4U) << log;
 }
 
+TEST_F(CopyRoadTest, RequestWithoutOutputsSucceedsWhateverItsInputs) {
+    const LogCapture log(QIM_LOG_LEVEL_ERROR);
+    const auto inputsOf = [](uint32_t id) -> Buffers {
+        switch (id % 3) {
+            case 0: return {};
+            case 1: return {host::makeStreamBuffer(streamOf(REAL_YUV_WIDE_OUT))};
+            default: return {filledBuffer(streamOf(REAL_YUV_WIDE_OUT), 1)};
+        }
+    };
+    uint32_t id = 0;
+    for (const GRAPH_NODE_ID node : {RTCPY_NODE, COPY_NODE}) {
+        for (const uint32_t last = id + 3; id < last;) {
+            ++id;
+            const Request request = makeRequest(id, inputsOf(id), {});
+            EXPECT_TRUE(submit(node, request));
+            EXPECT_THAT(waitForAnswer(id), Succeeded(id));
+        }
+    }
+    EXPECT_THAT(log.messages(), IsEmpty()) << log;
+}
+
 }  // namespace
 }  // namespace qim::test
