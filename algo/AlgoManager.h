@@ -45,8 +45,8 @@ public:
     EntrancePtr getAlgoEntrance(GRAPH_NODE_ID nodeId, bool recreate = false);
 
     // An entrance for the node that shares the client of RAWPROC_NODE's, in place of one that does not. Null
-    // when that node has no entrance, and for a node that can have none. Sharing keeps no client alive: once its owner has ended, the adapter
-    // refuses the sharer's requests.
+    // when that node has no entrance, and for a node that can have none. Sharing keeps no client alive: once
+    // its owner has ended, the adapter refuses the sharer's requests.
     EntrancePtr getShareAlgoEntrance(GRAPH_NODE_ID nodeId);
 
     // These create the entrances that they need. False when there is none, or no such query.

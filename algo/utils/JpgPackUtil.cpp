@@ -124,7 +124,8 @@ int32_t JpgPackUtil::processJpegPack(StreamBufferList inputs, StreamBufferList o
 }
 
 // NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is exported.
-int32_t JpgPackUtil::processJpegPack(StreamBufferList inputs, StreamBufferList outputs, MetadataPtr settings) {
+int32_t JpgPackUtil::processJpegPack(StreamBufferList inputs, StreamBufferList outputs,
+                                     MetadataPtr settings) {
     return processJpegPack(std::move(inputs), std::move(outputs), std::move(settings), nullptr);
 }
 

@@ -177,7 +177,7 @@ TEST_F(CompressionTest, FailureAtAnyStageEndsInOneErrorAndLeavesNothingBehind) {
 
         EXPECT_THAT(waitForAnswer(id), Failed(id));
         EXPECT_TRUE(log.contains(line)) << log;
-        // Said only of an encoded request whose result is an error; the decoder's failures are told otherwise.
+        // Said of an encoded request whose result is an error, and not of a failed decoding.
         const bool endsInErrorResult = op == CodecOp::ENCODE && codecFate == CodecFate::PROCEED;
         EXPECT_EQ(log.contains("from encode map on error"), endsInErrorResult) << log;
         EXPECT_EQ(testing::Value(adapter.submittedIds(), testing::Contains(id)), isTaken);

@@ -92,19 +92,14 @@ TEST_F(CopyRoadTest, MissingImageFailsTheRequest) {
 
 TEST_F(CopyRoadTest, RequestWithoutOutputsSucceedsWhateverItsInputs) {
     const LogCapture log(QIM_LOG_LEVEL_ERROR);
-    const auto inputsOf = [](uint32_t id) -> Buffers {
-        switch (id % 3) {
-            case 0: return {};
-            case 1: return {host::makeStreamBuffer(streamOf(REAL_YUV_WIDE_OUT))};
-            default: return {filledBuffer(streamOf(REAL_YUV_WIDE_OUT), 1)};
-        }
-    };
+    const Buffers withoutImage = {host::makeStreamBuffer(streamOf(REAL_YUV_WIDE_OUT))};
+    const Buffers filled = {filledBuffer(streamOf(REAL_YUV_WIDE_OUT), 1)};
+
     uint32_t id = 0;
     for (const GRAPH_NODE_ID node : {RTCPY_NODE, COPY_NODE}) {
-        for (const uint32_t last = id + 3; id < last;) {
+        for (const Buffers& inputs : {Buffers{}, withoutImage, filled}) {
             ++id;
-            const Request request = makeRequest(id, inputsOf(id), {});
-            EXPECT_TRUE(submit(node, request));
+            EXPECT_TRUE(submit(node, makeRequest(id, inputs, {})));
             EXPECT_THAT(waitForAnswer(id), Succeeded(id));
         }
     }
