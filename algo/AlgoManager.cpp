@@ -93,6 +93,7 @@ bool AlgoManager::clearRealTime() {
     return true;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is exported.
 bool AlgoManager::resetRealTime(MetadataPtr metadata) {
     const WriterLock lock(m_entranceLock);
     QIM_LOGD("E");
