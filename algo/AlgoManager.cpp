@@ -25,7 +25,8 @@ constexpr std::array kBypassScenes = {SCENE_FULL_BYPASS, SCENE_FULL_BYPASS_AFBC,
 
 constexpr int64_t kAllFrames = -1;
 
-bool isCreatable(GRAPH_NODE_ID nodeId) {
+// Says why an id that can have no entrance gets none.
+bool checkCreatable(GRAPH_NODE_ID nodeId) {
     if (!isOneOf(nodeId, kCreatableNodes)) {
         QIM_LOGE("unsupported graph node id[%d]", nodeId);
         QIM_LOGE("create null AlgoEntrance");
@@ -177,7 +178,7 @@ AlgoManager::EntrancePtr AlgoManager::getShareAlgoEntrance(GRAPH_NODE_ID nodeId)
     if (m_forceTestMode == 1) {
         return getAlgoEntrance(nodeId);
     }
-    if (!isCreatable(nodeId)) {
+    if (!checkCreatable(nodeId)) {
         return nullptr;
     }
     const WriterLock lock(m_entranceLock);
@@ -200,7 +201,7 @@ AlgoManager::EntrancePtr AlgoManager::findLocked(GRAPH_NODE_ID nodeId) const {
 }
 
 AlgoManager::EntrancePtr AlgoManager::createInstanceLocked(GRAPH_NODE_ID nodeId) {
-    if (!isCreatable(nodeId)) {
+    if (!checkCreatable(nodeId)) {
         return nullptr;
     }
     return construct(nodeId, nodeId == ALGO_QUERY_NODE ? findLocked(RAWPROC_NODE) : nullptr);
