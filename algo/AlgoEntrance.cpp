@@ -219,6 +219,24 @@ void AlgoEntrance::onDecodeError(uint64_t requestId) {
     m_parts->compress.onDecodeError(requestId);
 }
 
+void AlgoEntrance::flushUnlockProcess(const RequestPtr& /*request*/) const {}
+
+void AlgoEntrance::lockedImgBufHook(const RequestPtr& /*request*/, const ImagePtr& /*image*/,
+                                    const char* /*user*/) const {}
+
+void AlgoEntrance::setupPhysicalMeta(const RequestPtr& /*request*/,
+                                     QIMRequestInterface& /*adapterRequest*/) const {}
+
+void AlgoEntrance::inImgBufNeedLock(const RequestPtr& /*request*/, const StreamBufferPtr& /*buffer*/,
+                                    int /*index*/) const {}
+
+void AlgoEntrance::outImgBufNeedLock(const RequestPtr& /*request*/, const StreamBufferPtr& /*buffer*/,
+                                     int /*index*/) const {}
+
+DAK_BUFFER_TYPE AlgoEntrance::convertSATBufferInfoType(uint64_t /*streamId*/) {
+    return DAK_BUFFER_TYPE_MAIN;
+}
+
 const EntranceContext& AlgoEntrance::context() const {
     return m_parts->context;
 }

@@ -25,6 +25,16 @@ constexpr std::array kBypassScenes = {SCENE_FULL_BYPASS, SCENE_FULL_BYPASS_AFBC,
 
 constexpr int64_t kAllFrames = -1;
 
+// Says why an id that can have no entrance gets none.
+bool checkCreatable(GRAPH_NODE_ID nodeId) {
+    if (!isOneOf(nodeId, kCreatableNodes)) {
+        QIM_LOGE("unsupported graph node id[%d]", nodeId);
+        QIM_LOGE("create null AlgoEntrance");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 AlgoManager::AlgoManager()
@@ -84,7 +94,8 @@ bool AlgoManager::clearRealTime() {
     return true;
 }
 
-bool AlgoManager::resetRealTime(const MetadataPtr& metadata) {
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is exported.
+bool AlgoManager::resetRealTime(MetadataPtr metadata) {
     const WriterLock lock(m_entranceLock);
     QIM_LOGD("E");
     for (const auto& [nodeId, entrance] : m_entranceMap) {
@@ -132,7 +143,7 @@ bool AlgoManager::setAppConfigSetting(MetadataPtr setting) {
     return true;
 }
 
-MetadataPtr AlgoManager::getAppConfigSetting() const {
+MetadataPtr AlgoManager::getAppConfigSetting() {
     const MutexLock lock(m_configLock);
     return m_appConfigSetting;
 }
@@ -167,6 +178,9 @@ AlgoManager::EntrancePtr AlgoManager::getShareAlgoEntrance(GRAPH_NODE_ID nodeId)
     if (m_forceTestMode == 1) {
         return getAlgoEntrance(nodeId);
     }
+    if (!checkCreatable(nodeId)) {
+        return nullptr;
+    }
     const WriterLock lock(m_entranceLock);
     if (EntrancePtr found = findLocked(nodeId); found && found->isSharedClient()) {
         return found;
@@ -186,10 +200,8 @@ AlgoManager::EntrancePtr AlgoManager::findLocked(GRAPH_NODE_ID nodeId) const {
     return found != m_entranceMap.end() ? found->second : nullptr;
 }
 
-AlgoManager::EntrancePtr AlgoManager::createInstanceLocked(GRAPH_NODE_ID nodeId) const {
-    if (!isOneOf(nodeId, kCreatableNodes)) {
-        QIM_LOGE("unsupported graph node id[%d]", nodeId);
-        QIM_LOGE("create null AlgoEntrance");
+AlgoManager::EntrancePtr AlgoManager::createInstanceLocked(GRAPH_NODE_ID nodeId) {
+    if (!checkCreatable(nodeId)) {
         return nullptr;
     }
     return construct(nodeId, nodeId == ALGO_QUERY_NODE ? findLocked(RAWPROC_NODE) : nullptr);
@@ -241,10 +253,10 @@ bool AlgoManager::queryInfoFromPlatform(platform::IPhysicalPipeline::PlatformQue
 }
 
 bool AlgoManager::queryAlgoPreProcess(GRAPH_NODE_ID nodeId, std::vector<std::string>& algoNames,
-                                      const MetadataPtr& metadata) {
+                                      MetadataPtr metadata) {
     QIM_LOGD("E nodeId(%d)", nodeId);
     const EntrancePtr entrance = getAlgoEntrance(nodeId);
-    const bool answered = entrance && entrance->queryAlgoPreProcess(algoNames, metadata);
+    const bool answered = entrance && entrance->queryAlgoPreProcess(algoNames, std::move(metadata));
     QIM_LOGD("X nodeId(%d)", nodeId);
     return answered;
 }

@@ -33,26 +33,25 @@ public:
     bool clearRealTime();
 
     // Initialises and uninitialises each realtime entrance. Always true.
-    bool resetRealTime(const MetadataPtr& metadata);
+    bool resetRealTime(MetadataPtr metadata);
 
     // What entrances are created with from now on. The setters are always true.
     bool setQimConfigInfo(QimConfigInfo configInfo);
     bool setAppConfigSetting(MetadataPtr setting);
-    MetadataPtr getAppConfigSetting() const;
+    MetadataPtr getAppConfigSetting();
 
     // The node's entrance, created if it is missing; null for a node that has none. With `recreate`, one
     // that exists is flushed and replaced.
     EntrancePtr getAlgoEntrance(GRAPH_NODE_ID nodeId, bool recreate = false);
 
     // An entrance for the node that shares the client of RAWPROC_NODE's, in place of one that does not. Null
-    // when that node has no entrance. Sharing keeps no client alive: once its owner has ended, the adapter
-    // refuses the sharer's requests.
+    // when that node has no entrance, and for a node that can have none. Sharing keeps no client alive: once
+    // its owner has ended, the adapter refuses the sharer's requests.
     EntrancePtr getShareAlgoEntrance(GRAPH_NODE_ID nodeId);
 
     // These create the entrances that they need. False when there is none, or no such query.
     bool queryAlgoInfo(QueryParams& params);
-    bool queryAlgoPreProcess(GRAPH_NODE_ID nodeId, std::vector<std::string>& algoNames,
-                             const MetadataPtr& metadata);
+    bool queryAlgoPreProcess(GRAPH_NODE_ID nodeId, std::vector<std::string>& algoNames, MetadataPtr metadata);
 
     // What the platform's query callback calls. Always true.
     bool queryInfoFromPlatform(platform::IPhysicalPipeline::PlatformQueryParams& platformParams);
@@ -66,7 +65,7 @@ public:
 private:
     EntrancePtr find(GRAPH_NODE_ID nodeId) EXCLUDES(m_entranceLock);
     EntrancePtr findLocked(GRAPH_NODE_ID nodeId) const REQUIRES_SHARED(m_entranceLock);
-    EntrancePtr createInstanceLocked(GRAPH_NODE_ID nodeId) const REQUIRES_SHARED(m_entranceLock);
+    EntrancePtr createInstanceLocked(GRAPH_NODE_ID nodeId) REQUIRES_SHARED(m_entranceLock);
     EntrancePtr construct(GRAPH_NODE_ID nodeId, const EntrancePtr& clientOwner) const EXCLUDES(m_configLock);
     uint32_t sceneMode() const EXCLUDES(m_configLock);
     void registerPlatformQuery();

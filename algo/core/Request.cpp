@@ -26,12 +26,11 @@ StreamBufferPtr removeBuffer(StreamBufferList& buffers, std::vector<bool>& marks
 bool copyStreamBuffer(const StreamBufferPtr& source, const StreamBufferPtr& destination) {
     const ImagePtr from = imageOf(source);
     const ImagePtr to = imageOf(destination);
-    if (!fdOf(from) || !fdOf(to) || !ImageBufferUtils::copyBuffer(from, to)) {
-        return false;
-    }
+    const bool copied = fdOf(from) && fdOf(to) && ImageBufferUtils::copyBuffer(from, to);
+    // Logged for every copy that was asked for, whether or not it was made.
     QIM_LOGD("copyBuffer from stream %s -> stream %s", StreamIdToString(streamIdOf(source)),
              StreamIdToString(streamIdOf(destination)));
-    return true;
+    return copied;
 }
 
 void reportSelectedInput(const Request& request, const StreamBufferPtr& input, bool forImageEcho) {

@@ -76,7 +76,10 @@ std::optional<int> Decoder::prepareDecode(uint64_t requestId, MC2Client* client)
         }
         QIM_LOGE("reqId %llu has no codec client to decode with", asLlu(requestId));
     }
-    sendAsError(forget(requestId, client));
+    if (dropEncoded(requestId, client) && result->result.resultType == DAK_RESULT_TYPE_ERROR) {
+        QIM_LOGD("remove %llu from encode map on error", asLlu(requestId));
+    }
+    sendAsError(m_shared->queue.take(requestId));
     return std::nullopt;
 }
 
@@ -242,11 +245,16 @@ std::set<uint64_t> Decoder::takeAllEncoded() {
     return std::exchange(m_encodedRequests, {});
 }
 
-DecoderQueue::ResultPtr Decoder::forget(uint64_t requestId, MC2Client* client) {
+bool Decoder::dropEncoded(uint64_t requestId, MC2Client* client) {
     if (eraseEncoded(requestId) && client != nullptr) {
         client->removeEncodedDataItem(requestId);
-        QIM_LOGD("remove %llu from encode map on error", asLlu(requestId));
+        return true;
     }
+    return false;
+}
+
+DecoderQueue::ResultPtr Decoder::forget(uint64_t requestId, MC2Client* client) {
+    dropEncoded(requestId, client);
     return m_shared->queue.take(requestId);
 }
 

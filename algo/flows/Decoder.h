@@ -73,7 +73,9 @@ private:
     bool eraseEncoded(uint64_t requestId) EXCLUDES(m_encodedLock);
     std::set<uint64_t> takeAllEncoded() EXCLUDES(m_encodedLock);
 
-    // Drops the request's id, its encoded data and its stored result, which it returns.
+    // Drops the request's id and its encoded data; says whether the codec held any.
+    bool dropEncoded(uint64_t requestId, MC2Client* client);
+    // Drops the same, and the stored result, which it returns.
     DecoderQueue::ResultPtr forget(uint64_t requestId, MC2Client* client);
     void sendAsError(const DecoderQueue::ResultPtr& stored) const;
 

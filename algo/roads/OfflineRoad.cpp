@@ -105,6 +105,9 @@ std::optional<Size> pictureSizeOfOutputs(const EntranceContext& context, const R
 }  // namespace
 
 bool OfflineRoad::processCopy(const Request& request) {
+    if (request.outputBuffers.empty()) {
+        return m_results.sendSuccessResult(request.requestId);  // Nothing to copy, so nothing to copy from.
+    }
     const StreamBufferList& inputs = request.inputBuffers;
     if (!m_submitter.checkInput(request, inputs.empty() ? nullptr : inputs.front())) {
         return m_results.sendErrorResult(request.requestId);

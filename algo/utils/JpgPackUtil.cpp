@@ -1,5 +1,7 @@
 #include "algo/utils/JpgPackUtil.h"
 
+#include <utility>
+
 #include "algo/utils/pack/Packer.h"
 #include "common/ISingleton.h"
 #include "common/Log.h"
@@ -119,6 +121,12 @@ int32_t JpgPackUtil::processJpegPack(StreamBufferList inputs, StreamBufferList o
         *failed = !size;
     }
     return size.value_or(0);
+}
+
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is exported.
+int32_t JpgPackUtil::processJpegPack(StreamBufferList inputs, StreamBufferList outputs,
+                                     MetadataPtr settings) {
+    return processJpegPack(std::move(inputs), std::move(outputs), std::move(settings), nullptr);
 }
 
 }  // namespace qim

@@ -27,7 +27,11 @@ public:
     // blob trailer. The result is 0 when there was nothing to pack and when the pack failed; `*failed` tells
     // the two apart. After a failure the reason is logged and the trailer claims no size.
     QIM_EXPORT int32_t processJpegPack(StreamBufferList inputs, StreamBufferList outputs,
-                                       MetadataPtr settings, bool* failed = nullptr);
+                                       MetadataPtr settings, bool* failed);
+
+    // The same, for a caller that cannot tell a failure from nothing to pack.
+    QIM_EXPORT int32_t processJpegPack(StreamBufferList inputs, StreamBufferList outputs,
+                                       MetadataPtr settings);
 
 private:
     bool takePackType(const MetadataPtr& configuration);

@@ -54,7 +54,6 @@ public:
 
     bool isDone() const { return m_infoEnd == m_infoBegin; }
     bool hasInfoReachedStart() const { return m_infoEnd == 0; }
-    bool hasDataPassedStart() const { return m_dataEnd < 0; }
 
     // The current stream without its payload; nothing when its info record lacks the tag.
     std::optional<streamParamters> info() const {
@@ -207,11 +206,8 @@ bool sparateOneStreamData(streamParamters& stream, const uint8_t* buffer, uint32
             stream = found.value_or(stream);
             return found.has_value();
         }
+        // A block that passes the start is only read, and refused, if a later record matches.
         walk->stepOver(*info);
-        if (walk->hasDataPassedStart()) {
-            QIM_LOGE("the buffer is too little!!!");
-            return false;
-        }
     }
     return false;
 }

@@ -26,6 +26,14 @@ std::span<Byte> partOf(std::span<Byte> app1, size_t offset) {
     return app1.first(end).subspan(std::min(end, offset));
 }
 
+// A segment that is given by its address alone reaches as far as its length field says.
+std::span<uint8_t> segmentAt(uint8_t* app1) {
+    if (app1 == nullptr) {
+        return {};
+    }
+    return {app1, segmentSizeAt(ByteReader({app1, kSegmentHeaderSize}), 0)};
+}
+
 // Also of a segment that is cut short.
 bool hasExifSignature(std::span<const uint8_t> app1) {
     return Segment{0, APP1, partOf(app1, kSegmentHeaderSize)}.isExif();
@@ -202,6 +210,34 @@ void ExifHelper::growDirectories(size_t count) {
 
 bool ExifHelper::needSwapBytes(std::span<const uint8_t> app1) {
     return ByteReader(app1).matches(kHeaderInSegment, "MM");
+}
+
+void ExifHelper::init(uint8_t* app1) {
+    init(segmentAt(app1));
+}
+
+void ExifHelper::readThumbnail(uint8_t* app1) {
+    readThumbnail(std::span<const uint8_t>(segmentAt(app1)));
+}
+
+bool ExifHelper::needSwapBytes(uint8_t* app1) {
+    return needSwapBytes(std::span<const uint8_t>(segmentAt(app1)));
+}
+
+int ExifHelper::currentByteAlign() const {
+    return 0;
+}
+
+char ExifHelper::getByteAlignInfo() const {
+    return static_cast<char>(tiffHeader[0]);
+}
+
+int32_t ExifHelper::getExifDataOffset() const {
+    return exifDataOffset;
+}
+
+int32_t ExifHelper::getICCDataOffset() const {
+    return iccDataOffset;
 }
 
 void ExifHelper::initIFDs(std::span<uint8_t> tiff, uint32_t firstOffset) {

@@ -44,6 +44,11 @@ public:
     void init(std::span<uint8_t> app1);
     void readThumbnail(std::span<const uint8_t> app1);
     static bool needSwapBytes(std::span<const uint8_t> app1);
+    // The same for a segment that is given by its marker's address alone: it must hold as many bytes as its
+    // length field says, and nothing behind it is read.
+    void init(uint8_t* app1);
+    void readThumbnail(uint8_t* app1);
+    static bool needSwapBytes(uint8_t* app1);
     // `tiff` reaches from the TIFF header to the segment's end, and is in the order that `bigEndian` says.
     void initIFDs(std::span<uint8_t> tiff, uint32_t firstOffset);
 
@@ -65,10 +70,10 @@ public:
     // up, and as many stale bytes remain at the buffer's end. Returns 0 or -1.
     int readAndRepairJPGA(uint8_t* data, int32_t length);
 
-    int currentByteAlign() const { return 0; }
-    char getByteAlignInfo() const { return static_cast<char>(tiffHeader[0]); }
-    int32_t getExifDataOffset() const { return exifDataOffset; }
-    int32_t getICCDataOffset() const { return iccDataOffset; }
+    int currentByteAlign() const;   // 0
+    char getByteAlignInfo() const;  // 'I' or 'M'
+    int32_t getExifDataOffset() const;
+    int32_t getICCDataOffset() const;
 
     std::array<uint8_t, 2> marker = kMarker;
     std::array<uint8_t, 6> exifHeader = kExifHeader;

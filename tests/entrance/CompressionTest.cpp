@@ -177,6 +177,9 @@ TEST_F(CompressionTest, FailureAtAnyStageEndsInOneErrorAndLeavesNothingBehind) {
 
         EXPECT_THAT(waitForAnswer(id), Failed(id));
         EXPECT_TRUE(log.contains(line)) << log;
+        // Said of an encoded request whose result is an error, and not of a failed decoding.
+        const bool endsInErrorResult = op == CodecOp::ENCODE && codecFate == CodecFate::PROCEED;
+        EXPECT_EQ(log.contains("from encode map on error"), endsInErrorResult) << log;
         EXPECT_EQ(testing::Value(adapter.submittedIds(), testing::Contains(id)), isTaken);
         EXPECT_EQ(host::encodedItemCount(), 0U);
     }

@@ -90,5 +90,21 @@ TEST_F(CopyRoadTest, MissingImageFailsTheRequest) {
     EXPECT_EQ(log.count("Buffer invalid"), 4U) << log;
 }
 
+TEST_F(CopyRoadTest, RequestWithoutOutputsSucceedsWhateverItsInputs) {
+    const LogCapture log(QIM_LOG_LEVEL_ERROR);
+    const Buffers withoutImage = {host::makeStreamBuffer(streamOf(REAL_YUV_WIDE_OUT))};
+    const Buffers filled = {filledBuffer(streamOf(REAL_YUV_WIDE_OUT), 1)};
+
+    uint32_t id = 0;
+    for (const GRAPH_NODE_ID node : {RTCPY_NODE, COPY_NODE}) {
+        for (const Buffers& inputs : {Buffers{}, withoutImage, filled}) {
+            ++id;
+            EXPECT_TRUE(submit(node, makeRequest(id, inputs, {})));
+            EXPECT_THAT(waitForAnswer(id), Succeeded(id));
+        }
+    }
+    EXPECT_THAT(log.messages(), IsEmpty()) << log;
+}
+
 }  // namespace
 }  // namespace qim::test

@@ -128,6 +128,20 @@ TEST_F(RegistryTest, SharingWithoutARawEntranceLeavesTheNodeWithNone) {
     EXPECT_TRUE(own.expired());
 }
 
+TEST_F(RegistryTest, SharingRefusesANodeThatCanHaveNoEntrance) {
+    manager->getAlgoEntrance(RAWPROC_NODE);
+    adapter.forgetCalls();
+    const LogCapture log(QIM_LOG_LEVEL_ERROR);
+
+    for (const uint32_t id : {21U, uint32_t{NODE_MAX_NUM}, 999U}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(manager->getShareAlgoEntrance(GRAPH_NODE_ID{id}), nullptr);
+        EXPECT_EQ(manager->getAlgoEntrance(GRAPH_NODE_ID{id}), nullptr);
+        EXPECT_TRUE(log.contains("unsupported graph node id[" + std::to_string(id) + "]")) << log;
+    }
+    EXPECT_THAT(adapter.commands(), IsEmpty());
+}
+
 TEST_F(RegistryTest, NothingIsSharedInTestMode) {
     forceTestModeProp = 1;
     renewManager();

@@ -82,8 +82,10 @@ TEST_F(ResultRoadTest, OwnResultsTakeTheSameRoadAndNameTheirRequestInTheHeader) 
     std::thread::id deliverer;
     copy->callback = [&](const Completion&) { deliverer = std::this_thread::get_id(); };
 
+    const Request withoutSource = makeRequest(8, {}, {blankBuffer(streamOf(EXT_PREVIEW_OUT))});
+
     EXPECT_TRUE(submit(COPY_NODE, copy));
-    EXPECT_FALSE(submit(COPY_NODE, makeRequest(8, {}, {})));
+    EXPECT_FALSE(submit(COPY_NODE, withoutSource));
 
     ASSERT_THAT(waitForCompletions(2), ElementsAre(Succeeded(7), Failed(8)));
     EXPECT_NE(deliverer, std::this_thread::get_id());

@@ -87,10 +87,12 @@ TEST_F(VideoSnapshotTest, SnapshotIsMarkedForTheAlgorithmOnlyWhereSoftwareBeauti
 TEST_F(VideoSnapshotTest, OutputWithoutAnImageIsSkippedAndThenNoneIsMarked) {
     const Request frame = requestWithOutputs(1, {3, 9, 9});
     frame.outputs[1]->setImageBuffer(nullptr);
+    const LogCapture log(QIM_LOG_LEVEL_DEBUG);
 
     ASSERT_TRUE(submit(RTYP_NODE, frame));
 
     EXPECT_THAT(copiedOutputs(frame), ElementsAre(2));
+    EXPECT_EQ(log.count("copyBuffer from stream"), 2U) << log;
     EXPECT_THAT(bufferTypes(adapter.request(1).request.outputFrame), ElementsAre(0, 0));
     adapter.release(1);
     EXPECT_THAT(waitForAnswer(1), Succeeded(1));

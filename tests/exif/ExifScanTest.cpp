@@ -104,5 +104,20 @@ TEST(ExifScan, InitReadsASegmentWithoutPlacingIt) {
     EXPECT_EQ(exif.write(), OpenedFile(kCamera).exif.write());
 }
 
+TEST(ExifScan, SegmentGivenByItsAddressEndsWhereItsLengthSays) {
+    Bytes app1 = kCamera;
+    const Bytes expected = OpenedFile(kCamera).exif.write();
+    app1.insert(app1.end(), 64, 0xFF);  // What follows is not read.
+
+    ExifHelper exif;
+    exif.init(app1.data());
+
+    EXPECT_EQ(exif.write(), expected);
+    EXPECT_EQ(ExifHelper::needSwapBytes(app1.data()), ExifHelper::needSwapBytes(std::span(kCamera)));
+    ExifHelper nothing;
+    nothing.init(static_cast<uint8_t*>(nullptr));
+    EXPECT_FALSE(ExifHelper::needSwapBytes(static_cast<uint8_t*>(nullptr)));
+}
+
 }  // namespace
 }  // namespace qim::test::fixture

@@ -14,6 +14,7 @@ namespace {
 using namespace std::string_literals;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
+using testing::IsEmpty;
 
 // Not a string, whose spare capacity would hide a stray access from the sanitizer.
 using Bytes = std::vector<uint8_t>;
@@ -293,6 +294,11 @@ TEST(StreamReader, DoesNotFollowASizeThatWrapsToAnEarlierStream) {
 
     EXPECT_EQ(oneStream(file, 1, 'a'), std::nullopt);
     EXPECT_THAT(log.messages(), ElementsAre(kTooLittle));
+
+    // No stream that it would have to read is beyond the start, so nothing is wrong.
+    log.clear();
+    EXPECT_EQ(oneStream(file, 3, 'c'), std::nullopt);
+    EXPECT_THAT(log.messages(), IsEmpty());
 }
 
 TEST(StreamReader, EndsALookupAtADamagedRecordOrAtTheFirstByte) {
