@@ -18,7 +18,11 @@ BufCompress::BufCompress(const EntranceContext& context, const EntranceState& st
       m_pending(pending),
       m_hooks(hooks),
       m_results(results),
-      m_codec(context, pending, std::move(listener), [this] { m_decoder.failAllEncodedRequests(); }),
+      m_codec(context, pending, std::move(listener),
+              [this] {
+                  m_decoder.failAllEncodedRequests();
+                  m_decoder.allEncodesEnded();
+              }),
       m_decoder(context, state, pending, hooks, results, m_codec) {}
 
 void BufCompress::start(const EndConfigParam& param) {
@@ -35,6 +39,7 @@ RequestIds BufCompress::flush() {
     }
     m_decoder.uninitBufCompressDecoderThread();
     m_codec.flushBufCompress();
+    m_decoder.allEncodesEnded();
     return m_decoder.flush();
 }
 
@@ -110,11 +115,14 @@ bool BufCompress::processBufCompressVideoEncoding(const EncodeInputInfo& codecIn
 
 bool BufCompress::processBufCompressEncoderReq(MC2Client& client, const EncodeInputInfo& input) {
     m_decoder.expectLocked(input.requestId);
+    // Before the call, for the codec may report on its thread before the call returns.
+    m_decoder.encodingLocked(input.requestId);
     QIM_LOGI("encode %d", asInt(input.requestId));
     const int status = client.encode(input.image, input.streamInfo, input.requestId);
     if (status == MC2Client::ENCODE_ACCEPTED) {
         return true;
     }
+    m_decoder.encodeEndedLocked(input.requestId);
     if (status == MC2Client::ENCODE_SKIPPED) {
         QIM_LOGW("reqId %llu encodeSkipped", asLlu(input.requestId));
     } else if (status == MC2Client::ENCODE_FAILED) {
@@ -140,6 +148,7 @@ DAKFrameBuffer BufCompress::handleBufCompressHBMOutBuffer(const Request& request
 void BufCompress::onEncodeWorkDone(uint64_t requestId) {
     QIM_LOGD("AlgoEntrance::onEncodeWorkDone() callback received for reqId: %llu", asLlu(requestId));
     const RequestLock lock(m_pending);
+    m_decoder.encodeEndedLocked(requestId);
     const RequestPtr request = m_pending.findLocked(requestId);
     if (!request) {
         QIM_LOGW("Could not find request %llu in m_requestDataQueue", asLlu(requestId));
@@ -165,6 +174,10 @@ void BufCompress::onEncodeError(uint64_t requestId) {
         QIM_LOGE("Fatal codec error (encoder). Draining all pending BufCompress requests.");
         handleFatalCodecError();
     } else {
+        {
+            const RequestLock lock(m_pending);
+            m_decoder.encodeEndedLocked(requestId);
+        }
         m_decoder.failEncodedRequest(requestId);
     }
 }

@@ -41,7 +41,7 @@ public:
 
     // Codec's threads.
     void onEncodeWorkDone(uint64_t requestId) EXCLUDES(theRequestLock);
-    void onEncodeError(uint64_t requestId);
+    void onEncodeError(uint64_t requestId) EXCLUDES(theRequestLock);
     void onDecodeWorkDone(uint64_t requestId, const ImagePtr& image) EXCLUDES(theRequestLock);
     void onDecodeError(uint64_t requestId);
 

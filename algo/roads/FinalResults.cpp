@@ -12,6 +12,7 @@ void FinalResults::deliver(QIMResultInterface& result) {
     const RequestLock lock(m_pending);
     m_superMoon.processSuperMoonResult(result);
     m_fusion.processFusionResult(result);
+    m_decoder.holdForEncoderLocked(result);
     if (result.result.resultType == DAK_RESULT_TYPE_FINAL) {
         m_merger.handleAlgoResultMeta();
     }

@@ -6,6 +6,8 @@
 namespace qim::test {
 namespace {
 
+using testing::Contains;
+using testing::Not;
 using testing::SizeIs;
 
 constexpr const char* kRestarted = "codec restarted successfully";
@@ -40,6 +42,7 @@ TEST_F(CodecRestartTest, FatalErrorFailsEveryEncodedRequestAndOneRestartFollows)
     codec.treat(CodecOp::DECODE, CodecFate::HOLD);
     for (const uint32_t id : {1, 2, 3}) {
         submitVideo(id);
+        ASSERT_TRUE(waitForEncoded(id));
     }
     adapter.release(2);
     adapter.release(3);
@@ -106,6 +109,7 @@ TEST_F(CodecRestartTest, RestartsThatSucceedDoNotCountHoweverManyThreadsAskForTh
 
 TEST_F(CodecRestartTest, FramesThatTheBrokenCodecStillTookFailToo) {
     adapter.holdResults();
+    codec.treat(CodecOp::ENCODE, CodecFate::HOLD);
     submitVideo(1);
     const Barrier draining = codec.blockIn(CodecOp::REMOVE_ENCODED);
     host::raiseFatalCodecError(CodecOp::DECODE);
@@ -117,9 +121,12 @@ TEST_F(CodecRestartTest, FramesThatTheBrokenCodecStillTookFailToo) {
     ASSERT_TRUE(dropping.waitForArrivals());
 
     adapter.release(2);  // Its result finds no client.
-    EXPECT_THAT(waitForCompletions(2), ElementsAre(Failed(1), Failed(2)));
+    EXPECT_THAT(waitForAnswer(2), Failed(2));
+    // Until the broken codec has been flushed, it may still be reading the first frame.
+    EXPECT_THAT(completions(), Not(Contains(Failed(1))));
     dropping.open();
 
+    EXPECT_THAT(waitForAnswer(1), Failed(1));
     EXPECT_THAT(waitForAnswer(3), Failed(3));
 }
 

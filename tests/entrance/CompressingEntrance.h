@@ -32,6 +32,10 @@ protected:
         expectDecoded(submitVideo(id));
     }
 
+    [[nodiscard]] bool waitForEncoded(uint32_t id) const {
+        return log.waitFor("onEncodeWorkDone() callback received for reqId: " + std::to_string(id));
+    }
+
     // Returns when the entrance has been torn down, on whichever thread held it last.
     void waitForTeardown() const { EXPECT_TRUE(log.waitFor("~AlgoEntrance[RTYP_NODE] -")); }
 

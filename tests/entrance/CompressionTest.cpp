@@ -186,6 +186,20 @@ TEST_F(CompressionTest, FailureAtAnyStageEndsInOneErrorAndLeavesNothingBehind) {
     expectCompressionWorks(++id);
 }
 
+TEST_F(CompressionTest, RequestWhoseEncodingIsUnderWayIsAnsweredOnlyOnceItEnds) {
+    codec.treat(CodecOp::ENCODE, CodecFate::HOLD);
+    adapter.treatRequests(Fate::FAIL);
+    submitVideo(1);
+    ASSERT_TRUE(log.waitFor("Routing reqId 1 to main result queue."));
+    // Results are delivered in their order: once this one is answered, the first has been seen.
+    submit(RTYP_NODE, {2});
+    ASSERT_THAT(waitForAnswer(2), Failed(2));
+
+    EXPECT_THAT(completions(), ElementsAre(Failed(2)));
+    codec.release(CodecOp::ENCODE, 1);
+    EXPECT_THAT(waitForAnswer(1), Failed(1));
+}
+
 TEST_F(CompressionTest, FrameFailsWhileThereIsNoCodec) {
     codec.treat(CodecOp::CREATE, CodecFate::REFUSE);
     EXPECT_FALSE(submit(RTYP_NODE, makeVideoRequest(1)));
