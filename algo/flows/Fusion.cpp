@@ -130,8 +130,12 @@ void Fusion::flushLocked() {
         std::erase_if(m_fusionCaptureInfo,
                       [](const RequestPtr& held) { return !held || !survivesFlush(*held); });
     }
+    // A pair that survives whole waits for the adapter as before; once the flush has taken one of its
+    // requests, the other goes on alone.
     for (SubmittedPair& pair : std::exchange(m_submittedPairs, {})) {
-        if (pair.keptBack && m_pending.findLocked(pair.keptBack->frames.front().requestId)) {
+        if (m_pending.findLocked(pair.requestIds[0]) && m_pending.findLocked(pair.requestIds[1])) {
+            m_submittedPairs.push_back(std::move(pair));
+        } else if (pair.keptBack && m_pending.findLocked(pair.keptBack->frames.front().requestId)) {
             m_results.send(*pair.keptBack);
         }
     }

@@ -23,7 +23,8 @@ public:
     // still has, and sends it on when the partner's result comes.
     void processFusionResult(QIMResultInterface& result) REQUIRES(theRequestLock);
 
-    // Forgets what a flush is answering, and sends on what was kept back for requests that survive it.
+    // Forgets what a flush is answering, and sends on what was kept back for a request that survives it
+    // without its partner.
     void flushLocked() REQUIRES(theRequestLock);
 
 private:

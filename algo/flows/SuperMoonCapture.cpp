@@ -185,12 +185,19 @@ SuperMoonCapture::Admission SuperMoonCapture::admitFinalSubmit(uint64_t serial) 
     if (!capture->isNightResultReady || m_isFlushing) {
         return Admission::WAIT;
     }
+    // One that has been answered is left out of the capture's failure.
+    RequestIds stillPending;
     for (const uint64_t requestId : capture->requestIds) {
-        if (!m_pending.findLocked(requestId)) {
+        if (m_pending.findLocked(requestId)) {
+            stillPending.push_back(requestId);
+        } else {
             QIM_LOGE("req:%llu of a super moon capture was answered before its final request",
                      asLlu(requestId));
-            return Admission::BROKEN;
         }
+    }
+    if (stillPending.size() != capture->requestIds.size()) {
+        capture->requestIds = std::move(stillPending);
+        return Admission::BROKEN;
     }
     ++m_finalSubmits;
     return Admission::SUBMIT;
@@ -297,8 +304,12 @@ RequestIds SuperMoonCapture::abortSuperMoonThreadIfNeeded(const RequestIds& flus
             if (capture->finalReqId && isFlushed(*capture->finalReqId)) {
                 QIM_LOGD("flush abort super moon thread req:%u", asInt(*capture->finalReqId));
             }
-            abandoned.insert(abandoned.end(), ids.begin(), ids.end());
-            capture = dropLocked(capture);
+            // A night request that survives the flush is answered by its own result.
+            const bool keepsItsNight = capture->isNightInAdapter && capture->nightReqId &&
+                                       !capture->isBroken && !isFlushed(*capture->nightReqId);
+            const RequestIds failed = keepsItsNight ? breakLocked(capture) : ids;
+            abandoned.insert(abandoned.end(), failed.begin(), failed.end());
+            capture = keepsItsNight ? capture + 1 : dropLocked(capture);
         }
     }
     waitForThreadsOfDroppedCaptures();

@@ -11,8 +11,12 @@ namespace qim {
 void FinalResults::deliver(QIMResultInterface& result) {
     const RequestLock lock(m_pending);
     m_superMoon.processSuperMoonResult(result);
+    const size_t named = result.frames.size();
     m_fusion.processFusionResult(result);
     m_decoder.holdForEncoderLocked(result);
+    if (named > 0 && result.frames.empty()) {
+        return;  // It comes again when its requests may be answered.
+    }
     if (result.result.resultType == DAK_RESULT_TYPE_FINAL) {
         m_merger.handleAlgoResultMeta();
     }

@@ -98,6 +98,52 @@ TEST_F(FusionTest, NeitherRequestOfAPairIsAnsweredWhileTheAdapterHasTheOther) {
     EXPECT_THAT(waitForCompletions(3), ElementsAre(Succeeded(3), Succeeded(1), Failed(2)));
 }
 
+Request survivingFusionRequest(uint32_t id) {
+    Request request = fusionRequest(id);
+    request->requestKind = IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH;
+    return request;
+}
+
+TEST_F(FusionTest, FlushSendsOnNoKeptBackAnswerWhileTheAdapterStillHasThePartner) {
+    adapter.holdResults();
+    const Request first = survivingFusionRequest(1);
+    submit(RAWPROC_NODE, first);
+    submit(RAWPROC_NODE, survivingFusionRequest(2));
+    adapter.release(1);
+    submit(RAWPROC_NODE, {3});
+    adapter.release(3);
+    ASSERT_THAT(waitForAnswer(3), Succeeded(3));
+
+    entrance(RAWPROC_NODE)->flush(-1);
+    // Whatever the flush sent on is delivered before this.
+    submit(RAWPROC_NODE, {4});
+    adapter.release(4);
+    ASSERT_THAT(waitForAnswer(4), Succeeded(4));
+
+    EXPECT_THAT(completions(), ElementsAre(Succeeded(3), Succeeded(4)));
+    EXPECT_THAT(first.inputs[0]->history().releaseCount, 0U);
+    adapter.release(2);
+    EXPECT_THAT(waitForCompletions(4), ElementsAre(Succeeded(3), Succeeded(4), Succeeded(1), Succeeded(2)));
+}
+
+TEST_F(FusionTest, PairThatSurvivesAFlushIsStillAnsweredTogether) {
+    adapter.holdResults();
+    const Request first = survivingFusionRequest(1);
+    submit(RAWPROC_NODE, first);
+    submit(RAWPROC_NODE, survivingFusionRequest(2));
+
+    entrance(RAWPROC_NODE)->flush(-1);
+    adapter.release(1);
+    submit(RAWPROC_NODE, {3});
+    adapter.release(3);
+    ASSERT_THAT(waitForAnswer(3), Succeeded(3));
+
+    EXPECT_THAT(completions(), ElementsAre(Succeeded(3)));
+    EXPECT_THAT(first.inputs[0]->history().releaseCount, 0U);
+    adapter.release(2);
+    EXPECT_THAT(waitForCompletions(3), ElementsAre(Succeeded(3), Succeeded(1), Succeeded(2)));
+}
+
 TEST_F(FusionTest, RequestThatTheAdapterRefusesFails) {
     adapter.decide([](const QIMRequestInterface& submitted) {
         return submitted.request.requestId == 1 ? Fate::REFUSE : Fate::PROCESS;

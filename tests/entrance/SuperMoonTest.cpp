@@ -399,6 +399,22 @@ TEST_F(SuperMoonTest, RequestThatSurvivesAFlushFailsWithItsCapture) {
     EXPECT_THAT(waitForCompletions(2), ElementsAre(Failed(1), Failed(2)));
 }
 
+TEST_F(SuperMoonTest, NightRequestThatSurvivesAFlushWaitsForTheAdapter) {
+    const Request night = moonRequest(1, rawInputs(2));
+    night->requestKind = IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH;
+    submit(RAWPROC_NODE, night);
+    submitMoon(2);
+
+    entrance(RAWPROC_NODE)->flush(-1);
+    submit(RAWPROC_NODE, {3});
+    adapter.release(3);
+    ASSERT_THAT(waitForAnswer(3), Succeeded(3));
+
+    EXPECT_THAT(completions(), Not(Contains(Failed(1))));
+    adapter.release(1);
+    EXPECT_THAT(waitForAnswer(1), Failed(1));
+}
+
 TEST_F(SuperMoonTest, TeardownEndsAThreadThatWaitsAndSeesAnotherOutOfTheAdapter) {
     submitMoons({3, 4});
     const Barrier submitting = blockFinalSubmit();
