@@ -17,6 +17,13 @@ Request fusionRequest(uint32_t id) {
 
 class FusionTest : public EntranceTest {
 protected:
+    // Results are delivered in their order: once this request is answered, every result before it has been.
+    void passMarker(uint32_t id) {
+        submit(RAWPROC_NODE, {id});
+        adapter.release(id);
+        ASSERT_THAT(waitForAnswer(id), Succeeded(id));
+    }
+
     void expectNextTwoArePaired() {
         adapter.behaveNormally();
         adapter.forgetCalls();
@@ -87,10 +94,7 @@ TEST_F(FusionTest, NeitherRequestOfAPairIsAnsweredWhileTheAdapterHasTheOther) {
     submit(RAWPROC_NODE, first);
     submit(RAWPROC_NODE, fusionRequest(2));
     adapter.release(1);
-    // Results are delivered in their order, so once this one is answered, the first has been seen.
-    submit(RAWPROC_NODE, {3});
-    adapter.release(3);
-    ASSERT_THAT(waitForAnswer(3), Succeeded(3));
+    ASSERT_NO_FATAL_FAILURE(passMarker(3));
 
     EXPECT_THAT(completions(), ElementsAre(Succeeded(3)));
     EXPECT_THAT(first.inputs[0]->history().releaseCount, 0U);
@@ -110,15 +114,10 @@ TEST_F(FusionTest, FlushSendsOnNoKeptBackAnswerWhileTheAdapterStillHasThePartner
     submit(RAWPROC_NODE, first);
     submit(RAWPROC_NODE, survivingFusionRequest(2));
     adapter.release(1);
-    submit(RAWPROC_NODE, {3});
-    adapter.release(3);
-    ASSERT_THAT(waitForAnswer(3), Succeeded(3));
+    ASSERT_NO_FATAL_FAILURE(passMarker(3));
 
     entrance(RAWPROC_NODE)->flush(-1);
-    // Whatever the flush sent on is delivered before this.
-    submit(RAWPROC_NODE, {4});
-    adapter.release(4);
-    ASSERT_THAT(waitForAnswer(4), Succeeded(4));
+    ASSERT_NO_FATAL_FAILURE(passMarker(4));
 
     EXPECT_THAT(completions(), ElementsAre(Succeeded(3), Succeeded(4)));
     EXPECT_THAT(first.inputs[0]->history().releaseCount, 0U);
@@ -134,9 +133,7 @@ TEST_F(FusionTest, PairThatSurvivesAFlushIsStillAnsweredTogether) {
 
     entrance(RAWPROC_NODE)->flush(-1);
     adapter.release(1);
-    submit(RAWPROC_NODE, {3});
-    adapter.release(3);
-    ASSERT_THAT(waitForAnswer(3), Succeeded(3));
+    ASSERT_NO_FATAL_FAILURE(passMarker(3));
 
     EXPECT_THAT(completions(), ElementsAre(Succeeded(3)));
     EXPECT_THAT(first.inputs[0]->history().releaseCount, 0U);
