@@ -378,6 +378,21 @@ TEST_F(SuperMoonTest, FinalStepSparesAStandardTagWhereTheManagerLacksTheFrameCon
     EXPECT_THAT(host::getTag<uint8_t>(last->halMeta, kFirstStandardTag), ElementsAre(1));
 }
 
+TEST_F(SuperMoonTest, FinalRequestDoesNotFollowTheOrdersOfAFlushIntoTheAdapter) {
+    submitMoons({1, 2});
+    const Barrier aborting = adapter.blockIn(DAK_CMD_ABORT);
+    auto flushing = std::async(std::launch::async, [this] { entrance(RAWPROC_NODE)->flush(-1); });
+    ASSERT_TRUE(aborting.waitForArrivals());
+
+    adapter.release(1);
+    ASSERT_TRUE(log.waitFor("process super moon night capture result"));
+    aborting.open();
+    flushing.wait();
+
+    EXPECT_THAT(completions(), ElementsAre(Failed(1), Failed(2)));
+    EXPECT_THAT(adapter.submittedIds(), ElementsAre(1));
+}
+
 TEST_F(SuperMoonTest, SecondNightResultDoesNotTakeTheImagesFromUnderTheFinalSubmit) {
     const Barrier submitting = blockFinalSubmit();
 
