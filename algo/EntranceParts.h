@@ -76,7 +76,7 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
                          hooks,   results, [this] { return self.weak_from_this().lock(); }};
 
     ResultMetaMerger merger{context, pending};
-    PartialResults partial{context, self, pending, hooks, merger};
+    PartialResults partial{context, self, pending, hooks, merger, compress.decoder()};
     FinalResults final{context, pending,          hooks, superMoon, fusion, compress.decoder(),
                        merger,  jpgPackUtil.get()};
     SyncCalls syncCalls{self, pending, hooks};

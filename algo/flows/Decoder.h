@@ -41,6 +41,9 @@ public:
     void encodingLocked(uint64_t requestId) REQUIRES(theRequestLock);
     void encodeEndedLocked(uint64_t requestId) REQUIRES(theRequestLock);
     void allEncodesEnded() EXCLUDES(theRequestLock);
+    bool isEncodingLocked(uint64_t requestId) const REQUIRES(theRequestLock) {
+        return m_encodingRequests.contains(requestId);
+    }
 
     // Result thread: takes the frames of requests still being encoded out of a final result, to send them
     // on once their encode has ended.

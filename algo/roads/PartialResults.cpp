@@ -142,6 +142,10 @@ void PartialResults::releaseNow(const QIMFrame& frame) {
         return;
     }
     QIM_LOGD("PartialResult for early buffer callback requestId(%d)", request->requestId);
+    if (m_decoder.isEncodingLocked(request->requestId)) {
+        QIM_LOGD("reqId %llu keeps its inputs while the codec reads them", asLlu(frame.requestId));
+        return;
+    }
     StreamBufferList released;
     for (const int32_t fd : fdsOf(frame.frame)) {
         if (StreamBufferPtr input = releaseInput(request, fd)) {

@@ -4,6 +4,7 @@
 
 #include "algo/core/EntranceContext.h"
 #include "algo/core/PlatformHooks.h"
+#include "algo/flows/Decoder.h"
 #include "algo/roads/ResultMetaMerger.h"
 
 namespace qim {
@@ -13,8 +14,13 @@ namespace qim {
 class PartialResults {
 public:
     PartialResults(const EntranceContext& context, const EntranceState& state, PendingRequests& pending,
-                   const PlatformHooks& hooks, ResultMetaMerger& merger)
-        : m_context(context), m_state(state), m_pending(pending), m_hooks(hooks), m_merger(merger) {}
+                   const PlatformHooks& hooks, ResultMetaMerger& merger, const Decoder& decoder)
+        : m_context(context),
+          m_state(state),
+          m_pending(pending),
+          m_hooks(hooks),
+          m_merger(merger),
+          m_decoder(decoder) {}
 
     // The inputs of this frame are not to be handed back before its frame selection is known.
     void deferReleases(uint32_t frameNumber) EXCLUDES(m_earlyReleaseLock);
@@ -38,6 +44,7 @@ private:
     PendingRequests& m_pending;
     const PlatformHooks& m_hooks;
     ResultMetaMerger& m_merger;
+    const Decoder& m_decoder;
 
     // Frame number -> request id -> the fds whose release is deferred. A flush leaves it as it is.
     Mutex m_earlyReleaseLock;

@@ -1,7 +1,9 @@
 // Buffer compression: a video frame is encoded on arrival, and decoded into its outputs after its result.
+#include <future>
 #include <tuple>
 
 #include "config/VendorTags.h"
+
 #include "tests/entrance/CompressingEntrance.h"
 
 namespace qim::test {
@@ -198,6 +200,25 @@ TEST_F(CompressionTest, RequestWhoseEncodingIsUnderWayIsAnsweredOnlyOnceItEnds) 
     EXPECT_THAT(completions(), ElementsAre(Failed(2)));
     codec.release(CodecOp::ENCODE, 1);
     EXPECT_THAT(waitForAnswer(1), Failed(1));
+}
+
+TEST_F(CompressionTest, InputThatIsBeingEncodedIsNotReleasedEarlyDuringAFlush) {
+    codec.treat(CodecOp::ENCODE, CodecFate::HOLD);
+    adapter.holdResults();
+    const Request frame = submitVideo(1);
+    const Barrier flushingAdapter = adapter.blockIn(DAK_CMD_FLUSH);
+    auto flushing = std::async(std::launch::async, [this] { entrance(RTYP_NODE)->flush(-1); });
+    ASSERT_TRUE(flushingAdapter.waitForArrivals());
+
+    adapter.sendPartial(1, DAK_PARTIAL_RESULT_RELEASE_INPUT, {0});
+    constexpr const char* kKept = "keeps its inputs while the codec reads them";
+    ASSERT_TRUE(eventually([&] { return log.contains(kKept) || log.contains("Release buffer fd"); }));
+    flushingAdapter.open();
+    flushing.wait();
+
+    EXPECT_TRUE(log.contains(kKept));
+    EXPECT_THAT(completions(), ElementsAre(Failed(1)));
+    EXPECT_EQ(frame.inputs[0]->releaseCount(), 0U);
 }
 
 TEST_F(CompressionTest, FrameFailsWhileThereIsNoCodec) {
