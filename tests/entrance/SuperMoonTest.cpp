@@ -412,6 +412,7 @@ TEST_F(SuperMoonTest, RequestThatSurvivesAFlushFailsWithItsCapture) {
     entrance(RAWPROC_NODE)->flush(-1);
 
     EXPECT_THAT(waitForCompletions(2), ElementsAre(Failed(1), Failed(2)));
+    EXPECT_FALSE(log.contains("flush abort super moon thread")) << "its final request was not flushed";
 }
 
 TEST_F(SuperMoonTest, NightRequestThatSurvivesAFlushWaitsForTheAdapter) {
