@@ -42,8 +42,9 @@ public:
     virtual bool configure(int width, int height, unsigned format) = 0;
     virtual void startCodec() = 0;
 
-    // Work that is accepted ends in one callback, unless the codec is flushed or fails as a whole. A
-    // picture may be asked for while it is still being encoded. Decoding it uses its data up.
+    // Work that is accepted ends in one callback, unless the codec is flushed or fails as a whole. The codec
+    // reads the image until then; once flushCodec has returned, or the failure has been reported, it reads
+    // none. A picture may be asked for while it is still being encoded. Decoding it uses its data up.
     virtual int encode(const ImagePtr& image, const StreamInfoPtr& streamInfo, uint64_t requestId) = 0;
     virtual bool decode(uint64_t requestId, int valid) = 0;
 

@@ -197,8 +197,10 @@ void BufCompress::onDecodeError(uint64_t requestId) {
     }
 }
 
+// A codec that fails as a whole has finished with every picture that it had.
 void BufCompress::handleFatalCodecError() {
     m_decoder.failAllEncodedRequests();
+    m_decoder.allEncodesEnded();
     m_codec.requestRestart();
 }
 

@@ -6,8 +6,6 @@
 namespace qim::test {
 namespace {
 
-using testing::Contains;
-using testing::Not;
 using testing::SizeIs;
 
 constexpr const char* kRestarted = "codec restarted successfully";
@@ -109,7 +107,6 @@ TEST_F(CodecRestartTest, RestartsThatSucceedDoNotCountHoweverManyThreadsAskForTh
 
 TEST_F(CodecRestartTest, FramesThatTheBrokenCodecStillTookFailToo) {
     adapter.holdResults();
-    codec.treat(CodecOp::ENCODE, CodecFate::HOLD);
     submitVideo(1);
     const Barrier draining = codec.blockIn(CodecOp::REMOVE_ENCODED);
     host::raiseFatalCodecError(CodecOp::DECODE);
@@ -121,12 +118,9 @@ TEST_F(CodecRestartTest, FramesThatTheBrokenCodecStillTookFailToo) {
     ASSERT_TRUE(dropping.waitForArrivals());
 
     adapter.release(2);  // Its result finds no client.
-    EXPECT_THAT(waitForAnswer(2), Failed(2));
-    // Until the broken codec has been flushed, it may still be reading the first frame.
-    EXPECT_THAT(completions(), Not(Contains(Failed(1))));
+    EXPECT_THAT(waitForCompletions(2), ElementsAre(Failed(1), Failed(2)));
     dropping.open();
 
-    EXPECT_THAT(waitForAnswer(1), Failed(1));
     EXPECT_THAT(waitForAnswer(3), Failed(3));
 }
 
