@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kOwnCameraAppType = -1;
 
 bool supportsSatPro(const QimConfigInfo& config) {
-    const ConfigProvider& provider = ISingleton<ConfigProvider>::getInstance();
+    ConfigProvider& provider = ISingleton<ConfigProvider>::getInstance();
     return provider.getInt("ENABLE_SATPRO_FEATURE", 0) != 0 &&
            provider.isSATProSupportScene(config.sceneMode, config.uiMode) &&
            config.appType == kOwnCameraAppType;
@@ -219,19 +219,19 @@ void AlgoEntrance::onDecodeError(uint64_t requestId) {
     m_parts->compress.onDecodeError(requestId);
 }
 
-void AlgoEntrance::flushUnlockProcess(const RequestPtr& /*request*/) const {}
+// NOLINTBEGIN(performance-unnecessary-value-param): the signatures are exported.
+void AlgoEntrance::flushUnlockProcess(RequestPtr /*request*/) const {}
 
-void AlgoEntrance::lockedImgBufHook(const RequestPtr& /*request*/, const ImagePtr& /*image*/,
-                                    const char* /*user*/) const {}
+void AlgoEntrance::lockedImgBufHook(RequestPtr /*request*/, ImagePtr /*image*/, const char* /*user*/) {}
 
-void AlgoEntrance::setupPhysicalMeta(const RequestPtr& /*request*/,
-                                     QIMRequestInterface& /*adapterRequest*/) const {}
+void AlgoEntrance::setupPhysicalMeta(RequestPtr /*request*/, QIMRequestInterface& /*adapterRequest*/) const {}
 
-void AlgoEntrance::inImgBufNeedLock(const RequestPtr& /*request*/, const StreamBufferPtr& /*buffer*/,
-                                    int /*index*/) const {}
+void AlgoEntrance::inImgBufNeedLock(RequestPtr /*request*/, StreamBufferPtr /*buffer*/, int /*index*/) const {
+}
 
-void AlgoEntrance::outImgBufNeedLock(const RequestPtr& /*request*/, const StreamBufferPtr& /*buffer*/,
+void AlgoEntrance::outImgBufNeedLock(RequestPtr /*request*/, StreamBufferPtr /*buffer*/,
                                      int /*index*/) const {}
+// NOLINTEND(performance-unnecessary-value-param)
 
 DAK_BUFFER_TYPE AlgoEntrance::convertSATBufferInfoType(uint64_t /*streamId*/) {
     return DAK_BUFFER_TYPE_MAIN;

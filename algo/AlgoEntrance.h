@@ -53,23 +53,23 @@ public:
     // The platform hooks. All but the second run under the request lock.
 
     // Gives every buffer of the request its lock mark.
-    virtual void isNeedLock(const RequestPtr& request) const = 0;
+    virtual void isNeedLock(RequestPtr request) const = 0;
 
     // The others do nothing here, and are defined out of line so that a class of another library may call
     // them or keep them.
 
     // Unlocks every marked image of a request that ends without a result.
-    virtual void flushUnlockProcess(const RequestPtr& request) const;
+    virtual void flushUnlockProcess(RequestPtr request) const;
 
     // An image has been locked for the algorithm.
-    virtual void lockedImgBufHook(const RequestPtr& request, const ImagePtr& image, const char* user) const;
+    virtual void lockedImgBufHook(RequestPtr request, ImagePtr image, const char* user);
 
     // Adds the physical cameras' metadata to a request of the YUV road.
-    virtual void setupPhysicalMeta(const RequestPtr& request, QIMRequestInterface& adapterRequest) const;
+    virtual void setupPhysicalMeta(RequestPtr request, QIMRequestInterface& adapterRequest) const;
 
     // The algorithm is done with a buffer's image: these unlock it if it is marked.
-    virtual void inImgBufNeedLock(const RequestPtr& request, const StreamBufferPtr& buffer, int index) const;
-    virtual void outImgBufNeedLock(const RequestPtr& request, const StreamBufferPtr& buffer, int index) const;
+    virtual void inImgBufNeedLock(RequestPtr request, StreamBufferPtr buffer, int index) const;
+    virtual void outImgBufNeedLock(RequestPtr request, StreamBufferPtr buffer, int index) const;
 
     // DAK_BUFFER_TYPE_MAIN here.
     virtual DAK_BUFFER_TYPE convertSATBufferInfoType(uint64_t streamId);

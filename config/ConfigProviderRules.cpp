@@ -13,7 +13,8 @@ constexpr int32_t kAppTypeWithoutLivePhoto = 2;
 
 }  // namespace
 
-bool ConfigProvider::isSportlivephotoScene(const QimConfigInfo& configInfo) const {
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is exported.
+bool ConfigProvider::isSportlivephotoScene(QimConfigInfo configInfo) {
     const auto scene = m_sportLivePhotoScenes.find(configInfo.sceneMode);
     if (configInfo.appType == kAppTypeWithoutLivePhoto || scene == m_sportLivePhotoScenes.end()) {
         return false;
@@ -22,7 +23,7 @@ bool ConfigProvider::isSportlivephotoScene(const QimConfigInfo& configInfo) cons
                        [&](const auto& mode) { return mode.first == configInfo.uiMode; });
 }
 
-bool ConfigProvider::isSATProSupportScene(uint32_t sceneMode, int32_t uiMode) const {
+bool ConfigProvider::isSATProSupportScene(uint32_t sceneMode, int32_t uiMode) {
     const auto scene = m_satProScenes.find(sceneMode);
     if (scene == m_satProScenes.end() || !isOneOf(uiMode, scene->second)) {
         return false;

@@ -33,8 +33,8 @@ public:
     bool isSupportVssScene(uint32_t sceneMode) const;
 
     // These two rules over the provider's tables are the library's own code, not the framework's.
-    bool isSportlivephotoScene(const QimConfigInfo& configInfo) const;
-    bool isSATProSupportScene(uint32_t sceneMode, int32_t uiMode) const;
+    bool isSportlivephotoScene(QimConfigInfo configInfo);
+    bool isSATProSupportScene(uint32_t sceneMode, int32_t uiMode);
 
 private:
     // The framework's means of filling the tables, which it does before any camera is opened.

@@ -39,30 +39,27 @@ AlgoEntranceCustom::~AlgoEntranceCustom() {
     tearDown();
 }
 
-void AlgoEntranceCustom::isNeedLock(const RequestPtr& request) const {
+void AlgoEntranceCustom::isNeedLock(RequestPtr request) const {
     assumeRequestLockHeld();
     markBuffersToLock(context(), {.lockAllBuffers = m_lockAllBuffers, .sat3 = m_sat3Enable != 0}, *request);
 }
 
-void AlgoEntranceCustom::flushUnlockProcess(const RequestPtr& request) const {
+void AlgoEntranceCustom::flushUnlockProcess(RequestPtr request) const {
     if (request) {
         unlockAllMarked(request->inputBuffers, request->inputNeedLock);
         unlockAllMarked(request->outputBuffers, request->outputNeedLock);
     }
 }
 
-void AlgoEntranceCustom::inImgBufNeedLock(const RequestPtr& request, const StreamBufferPtr& buffer,
-                                          int index) const {
+void AlgoEntranceCustom::inImgBufNeedLock(RequestPtr request, StreamBufferPtr buffer, int index) const {
     unlockIfMarked(buffer, request->inputNeedLock, index);
 }
 
-void AlgoEntranceCustom::outImgBufNeedLock(const RequestPtr& request, const StreamBufferPtr& buffer,
-                                           int index) const {
+void AlgoEntranceCustom::outImgBufNeedLock(RequestPtr request, StreamBufferPtr buffer, int index) const {
     unlockIfMarked(buffer, request->outputNeedLock, index);
 }
 
-void AlgoEntranceCustom::setupPhysicalMeta(const RequestPtr& request,
-                                           QIMRequestInterface& adapterRequest) const {
+void AlgoEntranceCustom::setupPhysicalMeta(RequestPtr request, QIMRequestInterface& adapterRequest) const {
     assumeRequestLockHeld();
     if (!isOneOf(context().config().bokehMode, kBokehEngineeringModes)) {
         return;

@@ -11,12 +11,11 @@ public:
     explicit AlgoEntranceCustom(const AlgoEntraceCreateData& data);
     ~AlgoEntranceCustom() override;
 
-    void isNeedLock(const RequestPtr& request) const override;
-    void flushUnlockProcess(const RequestPtr& request) const override;
-    void setupPhysicalMeta(const RequestPtr& request, QIMRequestInterface& adapterRequest) const override;
-    void inImgBufNeedLock(const RequestPtr& request, const StreamBufferPtr& buffer, int index) const override;
-    void outImgBufNeedLock(const RequestPtr& request, const StreamBufferPtr& buffer,
-                           int index) const override;
+    void isNeedLock(RequestPtr request) const override;
+    void flushUnlockProcess(RequestPtr request) const override;
+    void setupPhysicalMeta(RequestPtr request, QIMRequestInterface& adapterRequest) const override;
+    void inImgBufNeedLock(RequestPtr request, StreamBufferPtr buffer, int index) const override;
+    void outImgBufNeedLock(RequestPtr request, StreamBufferPtr buffer, int index) const override;
     DAK_BUFFER_TYPE convertSATBufferInfoType(uint64_t streamId) override;
 
 private:

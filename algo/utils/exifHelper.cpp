@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "algo/utils/JpegSegments.h"
 #include "common/Log.h"
@@ -224,16 +225,24 @@ bool ExifHelper::needSwapBytes(uint8_t* app1) {
     return needSwapBytes(std::span<const uint8_t>(segmentAt(app1)));
 }
 
-int ExifHelper::currentByteAlign() const {
+int ExifHelper::currentByteAlign() {
     return 0;
+}
+
+char ExifHelper::getByteAlignInfo() {
+    return std::as_const(*this).getByteAlignInfo();
 }
 
 char ExifHelper::getByteAlignInfo() const {
     return static_cast<char>(tiffHeader[0]);
 }
 
-int32_t ExifHelper::getExifDataOffset() const {
+int32_t ExifHelper::getExifDataOffset() {
     return exifDataOffset;
+}
+
+int32_t ExifHelper::getICCDataOffset() {
+    return std::as_const(*this).getICCDataOffset();
 }
 
 int32_t ExifHelper::getICCDataOffset() const {
@@ -253,6 +262,10 @@ void ExifHelper::readThumbnail(std::span<const uint8_t> app1) {
         readJpegThumbnail(tiff);
         readStrips(tiff);
     }
+}
+
+bool ExifHelper::readExif(ExifTag exifTag, IFDEntry& entry) {
+    return std::as_const(*this).readExif(exifTag, entry);
 }
 
 bool ExifHelper::readExif(ExifTag exifTag, IFDEntry& entry) const {

@@ -52,6 +52,8 @@ public:
     // `tiff` reaches from the TIFF header to the segment's end, and is in the order that `bigEndian` says.
     void initIFDs(std::span<uint8_t> tiff, uint32_t firstOffset);
 
+    // Other libraries link against the members without const; the const forms beside them do the work.
+    bool readExif(ExifTag exifTag, IFDEntry& entry);
     bool readExif(ExifTag exifTag, IFDEntry& entry) const;
     // Adds an entry or replaces the one with that tag; `data` is in host order. Returns 0, or -1 for an
     // unknown directory or a value that IFDEntry::updateValue refuses.
@@ -70,9 +72,11 @@ public:
     // up, and as many stale bytes remain at the buffer's end. Returns 0 or -1.
     int readAndRepairJPGA(uint8_t* data, int32_t length);
 
-    int currentByteAlign() const;   // 0
-    char getByteAlignInfo() const;  // 'I' or 'M'
-    int32_t getExifDataOffset() const;
+    int currentByteAlign();   // 0
+    char getByteAlignInfo();  // 'I' or 'M'
+    char getByteAlignInfo() const;
+    int32_t getExifDataOffset();
+    int32_t getICCDataOffset();
     int32_t getICCDataOffset() const;
 
     std::array<uint8_t, 2> marker = kMarker;

@@ -100,7 +100,8 @@ void readControls(const SettingsReader& settings, GUBExifInfoForWrite& capture) 
 
 }  // namespace
 
-GUBExifInfoForWrite updateJpegEncode(const MetadataPtr& settings) {
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is exported.
+GUBExifInfoForWrite updateJpegEncode(MetadataPtr settings) {
     GUBExifInfoForWrite capture;
     capture.digitalZoomRatio = 1;
     capture.exposureCompensationStep = kExposureCompensationStep;
@@ -118,8 +119,8 @@ GUBExifInfoForWrite updateJpegEncode(const MetadataPtr& settings) {
     return capture;
 }
 
-int packageJpegR(uint8_t* buffer, uint32_t width, uint32_t height, const MetadataPtr& settings) {
-    const GUBExifInfoForWrite capture = updateJpegEncode(settings);
+int packageJpegR(uint8_t* buffer, uint32_t width, uint32_t height, MetadataPtr settings) {
+    const GUBExifInfoForWrite capture = updateJpegEncode(std::move(settings));
     QIM_LOGI("Gainmap exif exifInfoForWrite.jpegRotation %d", capture.jpegRotation);
     if (isOneOf(capture.jpegRotation, kSidewaysRotations)) {
         std::swap(width, height);

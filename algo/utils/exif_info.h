@@ -68,7 +68,7 @@ QIM_EXPORT extern const std::array<uint8_t, 60> apple_markernote;
 QIM_EXPORT extern const std::array<uint8_t, 566> EXIF_ICC_INFO;
 
 // What the settings lack stays zero, and so do the filter, halo and GPS fields.
-QIM_EXPORT GUBExifInfoForWrite updateJpegEncode(const MetadataPtr& settings);
+QIM_EXPORT GUBExifInfoForWrite updateJpegEncode(MetadataPtr settings);
 
 namespace ExifDataGenerator {
 
@@ -95,7 +95,7 @@ QIM_EXPORT int writeJpegExif(uint8_t* buffer, int length, int bufferSize,
                              const std::vector<ExifInfo>& entries, int isSupportP3);
 
 // Starts `buffer`, of kJpegRExifBufferSize bytes, with the capture's APP1 segment. Returns 0, or -1.
-QIM_EXPORT int packageJpegR(uint8_t* buffer, uint32_t width, uint32_t height, const MetadataPtr& settings);
+QIM_EXPORT int packageJpegR(uint8_t* buffer, uint32_t width, uint32_t height, MetadataPtr settings);
 
 // Locates the payload of the first APP1 segment, and that of an APP2 segment directly behind it; without a
 // complete one the ICC outputs stay as they are. False without an APP1 segment, when an APP0 segment comes
