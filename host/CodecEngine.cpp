@@ -79,11 +79,10 @@ void CodecEngine::run(CodecOp side) {
     while (std::optional<Work> work = begin(side)) {
         if (work->fate == CodecFate::BREAK_DOWN) {
             breakDown(side);
+        } else if (side == CodecOp::ENCODE) {
+            runEncode(*work);
         } else {
-            if (work->requestId == MC2Client::FATAL_ERROR_ID) {
-                waitUntilNothingIsRead();
-            }
-            side == CodecOp::ENCODE ? runEncode(*work) : runDecode(*work);
+            runDecode(*work);
         }
         finish(*work);
     }
@@ -112,7 +111,6 @@ std::optional<CodecEngine::Work> CodecEngine::begin(CodecOp side) {
             Work work = std::move(*ready);
             m_waiting.erase(ready);
             ++m_runningCount;
-            m_readingCount += work.item ? 1 : 0;
             return work;
         }
         m_changed.wait(lock);
@@ -126,15 +124,7 @@ void CodecEngine::finish(const Work& work) {
         work.item->settled = true;
     }
     --m_runningCount;
-    m_readingCount -= work.item ? 1 : 0;
     m_changed.notifyAll();
-}
-
-void CodecEngine::waitUntilNothingIsRead() {
-    MutexLock lock(m_lock);
-    while (m_readingCount > 0 && !m_stopped) {
-        m_changed.wait(lock);
-    }
 }
 
 void CodecEngine::runEncode(Work& work) {

@@ -52,8 +52,6 @@ private:
     void addLocked(Work work) REQUIRES(m_lock);
     std::optional<Work> begin(CodecOp side) EXCLUDES(m_lock);
     void finish(const Work& work) EXCLUDES(m_lock);
-    // A codec that fails as a whole has finished with every picture by the time it says so.
-    void waitUntilNothingIsRead() EXCLUDES(m_lock);
     void runEncode(Work& work) EXCLUDES(m_lock);
     void runDecode(const Work& work) EXCLUDES(m_lock);
     std::shared_ptr<MC2Client::McodecListener> listener() const EXCLUDES(m_lock);
@@ -66,7 +64,6 @@ private:
     std::list<Work> m_waiting GUARDED_BY(m_lock);
     std::map<uint64_t, std::shared_ptr<Item>> m_items GUARDED_BY(m_lock);
     int m_runningCount GUARDED_BY(m_lock) = 0;
-    int m_readingCount GUARDED_BY(m_lock) = 0;  // Of those, the works on a picture.
     bool m_stopped GUARDED_BY(m_lock) = false;
 };
 

@@ -43,8 +43,8 @@ public:
     virtual void startCodec() = 0;
 
     // Work that is accepted ends in one callback, unless the codec is flushed or fails as a whole. The codec
-    // reads the image until then; once flushCodec has returned, or the failure has been reported, it reads
-    // none. A picture may be asked for while it is still being encoded. Decoding it uses its data up.
+    // reads the image until that callback, or until flushCodec has returned or the client has ended. A
+    // picture may be asked for while it is still being encoded. Decoding it uses its data up.
     virtual int encode(const ImagePtr& image, const StreamInfoPtr& streamInfo, uint64_t requestId) = 0;
     virtual bool decode(uint64_t requestId, int valid) = 0;
 

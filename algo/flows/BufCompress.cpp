@@ -197,10 +197,9 @@ void BufCompress::onDecodeError(uint64_t requestId) {
     }
 }
 
-// A codec that fails as a whole has finished with every picture that it had.
+// The pictures of the failed client stay with it until the restart has flushed it.
 void BufCompress::handleFatalCodecError() {
     m_decoder.failAllEncodedRequests();
-    m_decoder.allEncodesEnded();
     m_codec.requestRestart();
 }
 

@@ -73,6 +73,7 @@ void Codec::install(const CodecClientPtr& client) {
     const MutexLock lock(m_codecLock);
     m_mc2Client = client;
     m_codecState = CodecState::INITIALIZED;
+    ++m_generation;
 }
 
 CodecClientPtr Codec::client() const {

@@ -81,6 +81,11 @@ private:
     std::atomic<uint64_t> m_session = kNoSession;
     std::atomic<uint64_t> m_failedSession = kNoSession;
     std::atomic<bool> m_restartInProgress = false;
+    // Each client installed counts one up. A client that a restart has built may fail while that restart is
+    // still under way; it is then rebuilt in turn, for its pictures stay with it until it has been flushed.
+    std::atomic<uint64_t> m_generation = 0;
+    std::atomic<uint64_t> m_restartingGeneration = 0;
+    std::atomic<bool> m_restartAgain = false;
 
     std::atomic<uint32_t> m_configWidth = 0;
     std::atomic<uint32_t> m_configHeight = 0;

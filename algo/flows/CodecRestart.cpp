@@ -6,6 +6,10 @@ namespace qim {
 
 void Codec::requestRestart() {
     m_failedSession = m_session.load();
+    // Said before the restart under way can end, so that it sees it.
+    if (m_generation != m_restartingGeneration) {
+        m_restartAgain = true;
+    }
     if (m_restartInProgress.exchange(true)) {
         QIM_LOGW("handleFatalCodecError: codec restart already in progress, skip duplicate request");
         return;
@@ -21,8 +25,12 @@ void Codec::requestRestart() {
     // The thread keeps the entrance, and so this object, alive.
     m_restartThread = std::thread([this, entrance] {
         const MutexLock restartLock(m_restartLock);
-        restartCodecAsync();
-        m_restartInProgress = false;
+        do {
+            m_restartingGeneration = m_generation.load();
+            m_restartAgain = false;
+            restartCodecAsync();
+            m_restartInProgress = false;
+        } while (m_restartAgain && !m_restartInProgress.exchange(true));
     });
 }
 

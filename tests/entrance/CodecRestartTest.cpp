@@ -6,6 +6,8 @@
 namespace qim::test {
 namespace {
 
+using testing::Contains;
+using testing::Not;
 using testing::SizeIs;
 
 constexpr const char* kRestarted = "codec restarted successfully";
@@ -105,8 +107,24 @@ TEST_F(CodecRestartTest, RestartsThatSucceedDoNotCountHoweverManyThreadsAskForTh
     EXPECT_TRUE(otherSide.get());
 }
 
+TEST_F(CodecRestartTest, ClientThatFailsWhileItsOwnRestartEndsIsRebuiltInTurn) {
+    expectCompressionWorks(1);
+    const Barrier starting = codec.blockIn(CodecOp::START);
+    reportFatalError();
+    ASSERT_TRUE(starting.waitForArrivals());
+
+    // The client that the restart has just built fails before the restart is over.
+    reportFatalError();
+    starting.open();
+
+    EXPECT_TRUE(log.waitFor(kRestarted, 2));
+    EXPECT_EQ(log.count("begin attempt 1/3"), 2U);
+    expectCompressionWorks(2);
+}
+
 TEST_F(CodecRestartTest, FramesThatTheBrokenCodecStillTookFailToo) {
     adapter.holdResults();
+    codec.treat(CodecOp::ENCODE, CodecFate::HOLD);
     submitVideo(1);
     const Barrier draining = codec.blockIn(CodecOp::REMOVE_ENCODED);
     host::raiseFatalCodecError(CodecOp::DECODE);
@@ -118,9 +136,12 @@ TEST_F(CodecRestartTest, FramesThatTheBrokenCodecStillTookFailToo) {
     ASSERT_TRUE(dropping.waitForArrivals());
 
     adapter.release(2);  // Its result finds no client.
-    EXPECT_THAT(waitForCompletions(2), ElementsAre(Failed(1), Failed(2)));
+    EXPECT_THAT(waitForAnswer(2), Failed(2));
+    // Until the broken codec has been flushed, it may still be reading the first frame.
+    EXPECT_THAT(completions(), Not(Contains(Failed(1))));
     dropping.open();
 
+    EXPECT_THAT(waitForAnswer(1), Failed(1));
     EXPECT_THAT(waitForAnswer(3), Failed(3));
 }
 
