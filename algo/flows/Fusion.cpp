@@ -117,7 +117,7 @@ void Fusion::processFusionResult(QIMResultInterface& result) {
     std::optional<QIMResultInterface> keptBack = std::move(pair->keptBack);
     m_submittedPairs.erase(pair);
     if (keptBack) {
-        // Both go on in the order of the pair.
+        // Both go on, in the order in which their results came.
         QIMResultInterface last = result;
         result.frames.clear();
         m_results.send(*keptBack);
