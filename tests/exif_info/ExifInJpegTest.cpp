@@ -139,6 +139,11 @@ TEST(WriteJpegExif, RefusesWhatItWouldDamage) {
         {jpegWith({jfifSegment(), pictureIndex(), iccChunk(1)}), "multi-picture index"},
         {jpegWith({jfifSegment(), xmpSegment(), exif, exif}), "would keep the Exif segment"},
         {jpegWith({exif, jfifSegment(), exif}), "would keep the Exif segment"},
+        // Without the ICC chunk, the bytes behind it read as another Exif segment.
+        {jpegWith({jfifSegment(), text("\xFF\xFF"s), iccChunk(1),
+                   text("\xE1\0\x08"
+                        "Exif\0\0"s)}),
+         "would have more than one Exif segment"},
     };
     for (const auto& [data, reason] : cases) {
         LogCapture log;

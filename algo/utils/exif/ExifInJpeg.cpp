@@ -67,6 +67,15 @@ std::optional<NewHead> planHead(Bytes data, size_t exifOffset, Bytes newSegments
     return head;
 }
 
+size_t countExifSegments(Bytes data) {
+    const ByteReader file(data);
+    size_t count = 0;
+    for (auto segment = nextSegment(file, 0); segment; segment = nextSegment(file, segment->end())) {
+        count += segment->isExif() ? 1 : 0;
+    }
+    return count;
+}
+
 // Returns the new length.
 std::optional<int> placeSegments(std::span<uint8_t> buffer, size_t length, size_t exifOffset,
                                  Bytes newSegments, bool dropsOldProfile) {
@@ -82,8 +91,16 @@ std::optional<int> placeSegments(std::span<uint8_t> buffer, size_t length, size_
         QIM_LOGE("exif not written: %zu bytes do not fit a buffer of %zu", newLength, buffer.size());
         return std::nullopt;
     }
-    std::memmove(buffer.subspan(head->bytes.size()).data(), remainder.data(), remainder.size());
-    std::copy(head->bytes.begin(), head->bytes.end(), buffer.begin());
+    // In a damaged file, a dropped ICC chunk may have hidden bytes that read as another Exif segment.
+    std::vector<uint8_t> composed = head->bytes;
+    const size_t headSize = composed.size();
+    composed.insert(composed.end(), remainder.begin(), remainder.end());
+    if (countExifSegments(composed) > 1) {
+        QIM_LOGE("exif not written: the file would have more than one Exif segment");
+        return std::nullopt;
+    }
+    std::memmove(buffer.subspan(headSize).data(), remainder.data(), remainder.size());
+    std::copy(composed.begin(), composed.begin() + static_cast<std::ptrdiff_t>(headSize), buffer.begin());
     return static_cast<int>(newLength);
 }
 
