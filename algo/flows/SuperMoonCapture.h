@@ -54,9 +54,8 @@ private:
     struct SuperMoonCaptureInfo {
         Frames inputFrames{};
         Frames finalInputFrames{};
-        Frames nightOutputFrames{};
-        RequestIds nightOutputOwners{};  // The request of each night output.
-        RequestIds frameIds{};           // What the final result answers beside its own frames.
+        Frames nightOutputFrames{};  // Of the first night request.
+        RequestIds frameIds{};       // What the final result answers beside its own frames.
         std::optional<uint64_t> nightReqId{};
         std::optional<uint64_t> finalReqId{};
         bool isNightResultReady = false;

@@ -92,17 +92,6 @@ void logUnknownStep(const char* road) {
     QIM_LOGE("%s: unknow step of SuperMoon 1x capture", road);
 }
 
-// The night outputs of one request, in their order.
-Frames outputsOf(const Frames& outputs, const RequestIds& owners, uint64_t owner) {
-    Frames owned;
-    for (size_t i = 0; i < outputs.size() && i < owners.size(); ++i) {
-        if (owners[i] == owner) {
-            owned.push_back(outputs[i]);
-        }
-    }
-    return owned;
-}
-
 }  // namespace
 
 bool SuperMoonCapture::processSuperMoonMCRequest(Request& request) {
@@ -146,7 +135,6 @@ SuperMoonCapture::Plan SuperMoonCapture::planMultiCapture(const Request& request
     }
     // Only the first night output is built on, and it comes with the first camera's characteristics.
     capture.nightOutputFrames.resize(std::min<size_t>(capture.nightOutputFrames.size(), 1));
-    capture.nightOutputOwners.resize(capture.nightOutputFrames.size());
     Plan plan = planFinalLocked(capture, request, interleaved(capture.inputFrames, capture.finalInputFrames),
                                 outputs);
     std::vector<void*>& staticMetadata = plan.adapterRequest.adapterMetadata.staticMetadataList;
@@ -226,8 +214,8 @@ SuperMoonCapture::Step SuperMoonCapture::advanceSingleCaptureLocked(
     return step;
 }
 
-// A request that repeats the night step is one of the capture's only in that its outputs are noted, and the
-// final request leaves them out: its own result answers it, whenever that comes.
+// A request that repeats the night step does not join: its own result answers it, whenever that comes, so
+// none of its images may go into the final request.
 void SuperMoonCapture::joinLocked(SuperMoonCaptureInfo& capture, const Request& request, Step step) {
     if (step == NIGHT && capture.nightReqId != request.requestId) {
         return;
@@ -241,9 +229,11 @@ void SuperMoonCapture::joinLocked(SuperMoonCaptureInfo& capture, const Request& 
 
 SuperMoonCapture::Plan SuperMoonCapture::planNight(SuperMoonCaptureInfo& capture, const Request& request,
                                                    const Frames& outputs) const {
-    capture.nightOutputFrames = joined(capture.nightOutputFrames, outputs);
-    capture.nightOutputOwners.insert(capture.nightOutputOwners.end(), outputs.size(), request.requestId);
     const bool isFirstNight = capture.nightReqId == request.requestId;
+    // The final request builds on the first night request alone, which only its result answers.
+    if (isFirstNight) {
+        capture.nightOutputFrames = joined(capture.nightOutputFrames, outputs);
+    }
     // Set before the submit call, inside which the adapter may answer.
     capture.isNightInAdapter = capture.isNightInAdapter || isFirstNight;
     Plan plan = makePlan(Plan::SUBMIT_NIGHT, capture, request);
@@ -257,8 +247,7 @@ SuperMoonCapture::Plan SuperMoonCapture::planNight(SuperMoonCaptureInfo& capture
 SuperMoonCapture::Plan SuperMoonCapture::planFinalLocked(const SuperMoonCaptureInfo& capture,
                                                          const Request& request, const Frames& inputs,
                                                          const Frames& outputs) {
-    const Frames nightOutputs = outputsOf(capture.nightOutputFrames, capture.nightOutputOwners,
-                                          capture.nightReqId.value_or(request.requestId));
+    const Frames& nightOutputs = capture.nightOutputFrames;
     if (nightOutputs.empty()) {
         return {Plan::FAIL_CAPTURE, capture.serial};
     }
