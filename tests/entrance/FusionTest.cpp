@@ -17,6 +17,14 @@ Request fusionRequest(uint32_t id) {
 
 class FusionTest : public EntranceTest {
 protected:
+    // Both go to the adapter, and stay there until they are released. Returns the first.
+    Request submitHeldPair(Request first, const Request& second) {
+        adapter.holdResults();
+        submit(RAWPROC_NODE, first);
+        submit(RAWPROC_NODE, second);
+        return first;
+    }
+
     // Results are delivered in their order: once this request is answered, every result before it has been.
     void passMarker(uint32_t id) {
         submit(RAWPROC_NODE, {id});
@@ -89,10 +97,7 @@ TEST_F(FusionTest, EntrancesPairTheirOwnRequests) {
 }
 
 TEST_F(FusionTest, NeitherRequestOfAPairIsAnsweredWhileTheAdapterHasTheOther) {
-    adapter.holdResults();
-    const Request first = fusionRequest(1);
-    submit(RAWPROC_NODE, first);
-    submit(RAWPROC_NODE, fusionRequest(2));
+    const Request first = submitHeldPair(fusionRequest(1), fusionRequest(2));
     adapter.release(1);
     ASSERT_NO_FATAL_FAILURE(passMarker(3));
 
@@ -109,10 +114,7 @@ Request survivingFusionRequest(uint32_t id) {
 }
 
 TEST_F(FusionTest, FlushSendsOnNoKeptBackAnswerWhileTheAdapterStillHasThePartner) {
-    adapter.holdResults();
-    const Request first = survivingFusionRequest(1);
-    submit(RAWPROC_NODE, first);
-    submit(RAWPROC_NODE, survivingFusionRequest(2));
+    const Request first = submitHeldPair(survivingFusionRequest(1), survivingFusionRequest(2));
     adapter.release(1);
     ASSERT_NO_FATAL_FAILURE(passMarker(3));
 
@@ -126,10 +128,7 @@ TEST_F(FusionTest, FlushSendsOnNoKeptBackAnswerWhileTheAdapterStillHasThePartner
 }
 
 TEST_F(FusionTest, PairThatSurvivesAFlushIsStillAnsweredTogether) {
-    adapter.holdResults();
-    const Request first = survivingFusionRequest(1);
-    submit(RAWPROC_NODE, first);
-    submit(RAWPROC_NODE, survivingFusionRequest(2));
+    const Request first = submitHeldPair(survivingFusionRequest(1), survivingFusionRequest(2));
 
     entrance(RAWPROC_NODE)->flush(-1);
     adapter.release(1);
