@@ -82,13 +82,17 @@ void AlgoEntrance::tearDown() {
     }
     logDropped(context(), *unanswered);
     m_parts->dak.lendToClient(unanswered);
+    const Loans::Mark lentBefore = m_parts->loans.mark();
+    const bool ownsClient = !m_parts->dak.isShared();
     takeDownClient(context(), m_parts->dak);
-    for (const RequestPtr& request : *unanswered) {
-        m_parts->hooks.flushUnlockProcess(request);
+    if (ownsClient) {
+        m_parts->loans.endAdapterLoansUpTo(lentBefore);
     }
-
     m_parts->callbackGate->close();
     m_parts->compress.tearDown();
+    // Neither the adapter's client nor the codec's reads them any more. One that shares its client with
+    // another entrance cannot wait for that one's end: it drops them as they are.
+    m_parts->handBack.unlockDropped(*unanswered);
     QIM_LOGD("m_nodeId=%d :~AlgoEntrance[%s] -", nodeId, context().algoName());
 }
 

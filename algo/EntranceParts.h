@@ -56,6 +56,14 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
         };
     }
 
+    // Results that the entrance makes itself come from its own threads and the codec's, which also may
+    // outlive it.
+    DAKResultCallback makeOwnResultCallback() {
+        return [this, gate = callbackGate](void* data) {
+            gate->pass([&] { resultRoad.queueOwnResult(*static_cast<QIMResultInterface*>(data)); });
+        };
+    }
+
     AlgoEntrance& self;
     EntranceContext context;
     EntranceHooks hooks{self};
@@ -67,28 +75,32 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
     DakClient dak{context.nodeId(), AlgoUtils::DakInterfaceLoader::getInstance().getInterface(),
                   makeAlgoCallback()};
     MockAlgo mockAlgo;
-    ResultSender results{dak.algoCallback()};
-    Submitter submitter{context, dak, results};
+    const DAKResultCallback ownResults = makeOwnResultCallback();
+    ResultSender results{ownResults};
+    Loans loans;
+    HandBack handBack{context, hooks, loans};
+    Submitter submitter{context, dak, results, loans};
 
     SuperMoonCapture superMoon{context, pending, submitter, results};
     Fusion fusion{context, pending, submitter, results};
-    BufCompress compress{context, self,    pending,
-                         hooks,   results, [this] { return self.weak_from_this().lock(); }};
+    BufCompress compress{context, self,  pending,  hooks,
+                         results, loans, handBack, [this] { return self.weak_from_this().lock(); }};
 
     ResultMetaMerger merger{context, pending};
-    PartialResults partial{context, self, pending, hooks, merger, compress.decoder()};
-    FinalResults final{context, pending,          hooks, superMoon, fusion, compress.decoder(),
-                       merger,  jpgPackUtil.get()};
-    SyncCalls syncCalls{self, pending, hooks};
-    ResultRoad resultRoad{context, pending, syncCalls, compress.decoder(), partial, final};
+    PartialResults partial{context, self, pending, handBack, merger};
+    FinalResults final{context,   pending,           loans,  handBack,
+                       superMoon, compress.decoder(), merger, jpgPackUtil.get()};
+    SyncCalls syncCalls{self, pending, hooks, loans};
+    ResultRoad resultRoad{context, pending, loans, syncCalls, compress.decoder(), partial, final};
 
     RealtimeRoad realtime{context, hooks, submitter, results, compress};
     OfflineRoad offline{context, hooks, submitter, results, superMoon, fusion, partial};
     BypassRoad bypass{context, submitter, results};
     Intake intake{context, self, pending, hooks, results, {realtime, offline, bypass, resultRoad}};
 
-    Flusher flusher{
-        context, self, pending, hooks, dak, results, {compress, superMoon, fusion, bypass, merger}};
+    Flusher flusher{context, self,    pending,
+                    loans,   handBack, dak,
+                    results, {compress, superMoon, fusion, bypass, merger}};
     Queries queries{context, dak};
 };
 

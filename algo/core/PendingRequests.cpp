@@ -37,16 +37,23 @@ RequestPtr PendingRequests::takeLocked(uint64_t requestId) {
     }
     RequestPtr request = *position;
     m_requestDataQueue.erase(position);
+    if (!m_flushedWhileLent.empty()) {
+        m_flushedWhileLent.erase(requestId);
+    }
     return request;
 }
 
-RequestList PendingRequests::takeFlushableLocked() {
+RequestList PendingRequests::takeFlushableLocked(const std::function<bool(const Request&)>& isLent) {
     ++m_flushCount;
     RequestList taken;
     for (RequestPtr& request : std::exchange(m_requestDataQueue, {})) {
         if (survivesFlush(*request)) {
             addLocked(std::move(request));
+        } else if (isLent(*request)) {
+            m_flushedWhileLent.insert(request->requestId);
+            addLocked(std::move(request));
         } else {
+            m_flushedWhileLent.erase(request->requestId);
             taken.push_back(std::move(request));
         }
     }
@@ -54,6 +61,7 @@ RequestList PendingRequests::takeFlushableLocked() {
 }
 
 RequestList PendingRequests::takeAllLocked() {
+    m_flushedWhileLent.clear();
     const std::deque<RequestPtr> all = std::exchange(m_requestDataQueue, {});
     return {all.begin(), all.end()};
 }

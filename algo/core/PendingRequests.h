@@ -1,6 +1,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <unordered_set>
 
 #include "algo/core/Request.h"
 #include "common/Mutex.h"
@@ -32,7 +34,13 @@ public:
 
     // Flush and the result thread race for a request: the one that gets it answers it.
     RequestPtr takeLocked(uint64_t requestId) REQUIRES(theRequestLock);
-    RequestList takeFlushableLocked() REQUIRES(theRequestLock);
+    // A flush takes every request that does not survive it, except those whose images are still lent:
+    // those stay, marked, until a result or a later flush may answer them, and that answers them as flushed.
+    RequestList takeFlushableLocked(const std::function<bool(const Request&)>& isLent)
+        REQUIRES(theRequestLock);
+    bool wasFlushedLocked(uint64_t requestId) const REQUIRES(theRequestLock) {
+        return m_flushedWhileLent.contains(requestId);
+    }
     RequestList takeAllLocked() REQUIRES(theRequestLock);
 
     // How often a flush has taken its requests.
@@ -46,6 +54,7 @@ private:
     Mutex m_requestLock;
     std::deque<RequestPtr> m_requestDataQueue GUARDED_BY(theRequestLock);
     uint64_t m_flushCount GUARDED_BY(theRequestLock) = 0;
+    std::unordered_set<uint64_t> m_flushedWhileLent GUARDED_BY(theRequestLock);
 };
 
 // Holds the request lock for a scope.

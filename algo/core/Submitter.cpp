@@ -74,16 +74,28 @@ void Submitter::submit(QIMRequestInterface& adapterRequest) const {
 }
 
 bool Submitter::trySubmit(QIMRequestInterface& adapterRequest) const {
-    return m_dak.algoInterfaceProcessRequest(adapterRequest, nullptr) != DAK_STATUS_FAILED;
+    const Loans::Mark loan = m_loans.lendToAdapter(adapterRequest);
+    if (m_dak.algoInterfaceProcessRequest(adapterRequest, nullptr) == DAK_STATUS_FAILED) {
+        m_loans.cancel(loan);
+        return false;
+    }
+    return true;
 }
 
-bool Submitter::trySubmitUnlocked(QIMRequestInterface& adapterRequest, PendingRequests& pending) const {
+bool Submitter::trySubmitLent(QIMRequestInterface& adapterRequest, Loans::Mark loan,
+                              PendingRequests& pending) const {
+    bool isAccepted = false;
     // The simulator works on the pending requests themselves, so it is only ever entered under their lock.
     if (m_dak.isSimulated(adapterRequest)) {
         const RequestLock lock(pending);
-        return trySubmit(adapterRequest);
+        isAccepted = m_dak.algoInterfaceProcessRequest(adapterRequest, nullptr) != DAK_STATUS_FAILED;
+    } else {
+        isAccepted = m_dak.sendToAdapter(adapterRequest);
     }
-    return m_dak.sendToAdapter(adapterRequest);
+    if (!isAccepted) {
+        m_loans.cancel(loan);
+    }
+    return isAccepted;
 }
 
 }  // namespace qim

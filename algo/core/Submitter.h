@@ -1,6 +1,7 @@
 #pragma once
 
 #include "algo/core/EntranceContext.h"
+#include "algo/core/Loans.h"
 #include "algo/core/ResultSender.h"
 #include "algo/dak/DakClient.h"
 
@@ -9,8 +10,8 @@ namespace qim {
 // What every road does on the way from a framework request to the adapter's processing request.
 class Submitter {
 public:
-    Submitter(EntranceContext& context, const DakClient& dak, const ResultSender& results)
-        : m_context(context), m_dak(dak), m_results(results) {}
+    Submitter(EntranceContext& context, const DakClient& dak, const ResultSender& results, Loans& loans)
+        : m_context(context), m_dak(dak), m_results(results), m_loans(loans) {}
 
     // Whether a buffer has a stream and an image with memory. Logs an error when it has not.
     bool checkInput(const Request& request, const StreamBufferPtr& input) const;
@@ -29,20 +30,26 @@ public:
     bool addStaticMetadata(const Request& request, QIMRequestInterface& adapterRequest) const
         REQUIRES(theRequestLock);
 
-    // A request that the adapter refuses gets an error result.
+    // A request that the adapter refuses gets an error result. Every submit lends the adapter the images
+    // that the request names, until it reports on them.
     void submit(QIMRequestInterface& adapterRequest) const REQUIRES(theRequestLock);
 
     // For flows that answer a refusal in their own way. True when the request was accepted.
     bool trySubmit(QIMRequestInterface& adapterRequest) const REQUIRES(theRequestLock);
 
-    // The same from a thread of the flow's own.
-    bool trySubmitUnlocked(QIMRequestInterface& adapterRequest, PendingRequests& pending) const
+    // The same from a thread of the flow's own, in two halves: the loan is taken while the request lock
+    // shows that the images are still the requests' to lend.
+    Loans::Mark lendLocked(const QIMRequestInterface& adapterRequest) const REQUIRES(theRequestLock) {
+        return m_loans.lendToAdapter(adapterRequest);
+    }
+    bool trySubmitLent(QIMRequestInterface& adapterRequest, Loans::Mark loan, PendingRequests& pending) const
         EXCLUDES(theRequestLock);
 
 private:
     EntranceContext& m_context;
     const DakClient& m_dak;
     const ResultSender& m_results;
+    Loans& m_loans;
 };
 
 }  // namespace qim

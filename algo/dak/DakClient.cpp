@@ -175,11 +175,13 @@ void DakClient::endConfigure(uint32_t imageWidth, uint32_t imageHeight, Metadata
     }
 }
 
-void DakClient::flush() const {
+bool DakClient::flush() const {
     QIMRequestInterface request = makeRequest(DAK_CMD_FLUSH);
     if (!sendToAdapter(request)) {
         QIM_LOGE("flush dak fail");
+        return false;
     }
+    return true;
 }
 
 bool DakClient::abortForFlush(const Capture& capture) const {

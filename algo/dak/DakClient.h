@@ -50,9 +50,9 @@ public:
     void initAlgo(DAK_REQUEST_TYPE type, uint32_t sceneMode, uint32_t cameraId, Metadata* metadata) const;
     void uninitAlgo(DAK_REQUEST_TYPE type) const;
     void endConfigure(uint32_t imageWidth, uint32_t imageHeight, Metadata* metadata) const;
-    void flush() const;
 
     // These say whether the adapter accepted.
+    bool flush() const;
     bool abortForFlush(const Capture& capture) const;
     bool abortCapture(const Capture& capture, bool abortFrame) const;
     bool cleanCapture(uint64_t captureId) const;

@@ -12,17 +12,15 @@
 namespace qim {
 
 BufCompress::BufCompress(const EntranceContext& context, const EntranceState& state, PendingRequests& pending,
-                         const PlatformHooks& hooks, const ResultSender& results,
-                         Codec::ListenerSource listener)
+                         const PlatformHooks& hooks, const ResultSender& results, Loans& loans,
+                         const HandBack& handBack, Codec::ListenerSource listener)
     : m_context(context),
       m_pending(pending),
       m_hooks(hooks),
       m_results(results),
-      m_codec(context, pending, std::move(listener),
-              [this] {
-                  m_decoder.failAllEncodedRequests();
-                  m_decoder.allEncodesEnded();
-              }),
+      m_loans(loans),
+      m_handBack(handBack),
+      m_codec(context, pending, loans, std::move(listener), [this] { m_decoder.failAllEncodedRequests(); }),
       m_decoder(context, state, pending, hooks, results, m_codec) {}
 
 void BufCompress::start(const EndConfigParam& param) {
@@ -39,7 +37,6 @@ RequestIds BufCompress::flush() {
     }
     m_decoder.uninitBufCompressDecoderThread();
     m_codec.flushBufCompress();
-    m_decoder.allEncodesEnded();
     return m_decoder.flush();
 }
 
@@ -116,13 +113,13 @@ bool BufCompress::processBufCompressVideoEncoding(const EncodeInputInfo& codecIn
 bool BufCompress::processBufCompressEncoderReq(MC2Client& client, const EncodeInputInfo& input) {
     m_decoder.expectLocked(input.requestId);
     // Before the call, for the codec may report on its thread before the call returns.
-    m_decoder.encodingLocked(input.requestId);
+    const Loans::Mark loan = m_loans.lendToCodec(input.requestId, fdOf(input.image).value_or(-1), &client);
     QIM_LOGI("encode %d", asInt(input.requestId));
     const int status = client.encode(input.image, input.streamInfo, input.requestId);
     if (status == MC2Client::ENCODE_ACCEPTED) {
         return true;
     }
-    m_decoder.encodeEndedLocked(input.requestId);
+    m_loans.cancel(loan);
     if (status == MC2Client::ENCODE_SKIPPED) {
         QIM_LOGW("reqId %llu encodeSkipped", asLlu(input.requestId));
     } else if (status == MC2Client::ENCODE_FAILED) {
@@ -147,25 +144,15 @@ DAKFrameBuffer BufCompress::handleBufCompressHBMOutBuffer(const Request& request
 
 void BufCompress::onEncodeWorkDone(uint64_t requestId) {
     QIM_LOGD("AlgoEntrance::onEncodeWorkDone() callback received for reqId: %llu", asLlu(requestId));
+    m_loans.endCodecLoan(requestId);
     const RequestLock lock(m_pending);
-    m_decoder.encodeEndedLocked(requestId);
     const RequestPtr request = m_pending.findLocked(requestId);
     if (!request) {
         QIM_LOGW("Could not find request %llu in m_requestDataQueue", asLlu(requestId));
         return;
     }
     QIM_LOGD("Found request %llu in m_requestDataQueue", asLlu(requestId));
-    for (size_t i = 0; i < request->inputBuffers.size(); ++i) {
-        const StreamBufferPtr& input = request->inputBuffers[i];
-        const StreamInfoPtr stream = streamInfoOf(input);
-        if (!stream) {
-            QIM_LOGW("streamInfo is null for request %llu idx(%d), skip release", asLlu(requestId), asInt(i));
-        } else if (!isInternalMaskEn(stream->streamId, SAT_MASK)) {
-            m_hooks.inImgBufNeedLock(request, i);
-            input->setImageBuffer(nullptr);
-            QIM_LOGD("Cleared inBufferList for request %llu idx(%d)", asLlu(requestId), asInt(i));
-        }
-    }
+    m_handBack.detachEncodedInputsLocked(request);
 }
 
 void BufCompress::onEncodeError(uint64_t requestId) {
@@ -174,10 +161,7 @@ void BufCompress::onEncodeError(uint64_t requestId) {
         QIM_LOGE("Fatal codec error (encoder). Draining all pending BufCompress requests.");
         handleFatalCodecError();
     } else {
-        {
-            const RequestLock lock(m_pending);
-            m_decoder.encodeEndedLocked(requestId);
-        }
+        m_loans.endCodecLoan(requestId);
         m_decoder.failEncodedRequest(requestId);
     }
 }

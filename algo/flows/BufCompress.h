@@ -1,5 +1,6 @@
 #pragma once
 
+#include "algo/core/HandBack.h"
 #include "algo/flows/Codec.h"
 #include "algo/flows/Decoder.h"
 
@@ -18,7 +19,8 @@ struct EncodeInputInfo {
 class BufCompress {
 public:
     BufCompress(const EntranceContext& context, const EntranceState& state, PendingRequests& pending,
-                const PlatformHooks& hooks, const ResultSender& results, Codec::ListenerSource listener);
+                const PlatformHooks& hooks, const ResultSender& results, Loans& loans,
+                const HandBack& handBack, Codec::ListenerSource listener);
 
     // At the end of a configuration that switches compression on.
     void start(const EndConfigParam& param) EXCLUDES(theRequestLock);
@@ -61,6 +63,8 @@ private:
     PendingRequests& m_pending;
     const PlatformHooks& m_hooks;
     const ResultSender& m_results;
+    Loans& m_loans;
+    const HandBack& m_handBack;
     Codec m_codec;
     Decoder m_decoder;
     bool m_wasStarted = false;

@@ -34,10 +34,11 @@ StreamInfo findVideoStream(const EndConfigParam& param) {
 
 }  // namespace
 
-Codec::Codec(const EntranceContext& context, PendingRequests& pending, ListenerSource listener,
+Codec::Codec(const EntranceContext& context, PendingRequests& pending, Loans& loans, ListenerSource listener,
              std::function<void()> onClientLost)
     : m_context(context),
       m_pending(pending),
+      m_loans(loans),
       m_listener(std::move(listener)),
       m_onClientLost(std::move(onClientLost)) {}
 
@@ -171,7 +172,9 @@ CodecClientPtr Codec::takeClient() {
 }
 
 void Codec::dropClient() {
-    takeClient();
+    if (const CodecClientPtr dropped = takeClient()) {
+        m_loans.endCodecLoansOf(dropped.get());
+    }
 }
 
 void Codec::flushBufCompress() {
@@ -180,6 +183,7 @@ void Codec::flushBufCompress() {
     if (const CodecClientPtr started = startedClient()) {
         QIM_LOGI("Flush codec");
         started->flushCodec();
+        m_loans.endCodecLoansOf(started.get());
     }
     dropClient();
     m_restartAttempts = 0;

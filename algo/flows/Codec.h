@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "algo/core/EntranceContext.h"
+#include "algo/core/Loans.h"
 #include "platform/MC2Client.h"
 
 namespace qim {
@@ -19,7 +20,8 @@ public:
     using ListenerSource = std::function<std::shared_ptr<MC2Client::McodecListener>()>;
 
     // `onClientLost` runs when a restart has dropped a client, and with it whatever that had accepted.
-    Codec(const EntranceContext& context, PendingRequests& pending, ListenerSource listener,
+    // What a client has been lent comes back once it has been flushed or let go of.
+    Codec(const EntranceContext& context, PendingRequests& pending, Loans& loans, ListenerSource listener,
           std::function<void()> onClientLost);
 
     // Sets a client up for the configuration's video stream, unless there is one.
@@ -65,6 +67,7 @@ private:
 
     const EntranceContext& m_context;
     PendingRequests& m_pending;
+    Loans& m_loans;
     const ListenerSource m_listener;
     const std::function<void()> m_onClientLost;
 

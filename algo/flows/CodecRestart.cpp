@@ -68,6 +68,7 @@ void Codec::tearDownForRestart() {
         return;
     }
     failed->flushCodec();
+    m_loans.endCodecLoansOf(failed.get());
     m_onClientLost();
 }
 

@@ -106,38 +106,6 @@ void Decoder::expectLocked(uint64_t requestId) {
     m_encodedRequests.insert(requestId);
 }
 
-void Decoder::encodingLocked(uint64_t requestId) {
-    m_encodingRequests.insert(requestId);
-}
-
-void Decoder::encodeEndedLocked(uint64_t requestId) {
-    m_encodingRequests.erase(requestId);
-    if (auto held = m_heldForEncoder.extract(requestId)) {
-        m_results.send(held.mapped());
-    }
-}
-
-void Decoder::allEncodesEnded() {
-    const RequestLock lock(m_pending);
-    m_encodingRequests.clear();
-    for (auto& [requestId, held] : std::exchange(m_heldForEncoder, {})) {
-        m_results.send(held);
-    }
-}
-
-void Decoder::holdForEncoderLocked(QIMResultInterface& result) {
-    for (auto frame = result.frames.begin(); frame != result.frames.end();) {
-        if (!m_encodingRequests.contains(frame->requestId)) {
-            ++frame;
-            continue;
-        }
-        QIM_LOGD("reqId %llu waits for its encode to end", asLlu(frame->requestId));
-        QIMResultInterface& held = m_heldForEncoder[frame->requestId] = result;
-        held.frames = {*frame};
-        frame = result.frames.erase(frame);
-    }
-}
-
 bool Decoder::finishLocked(uint64_t requestId) {
     if (m_undecodedRequests.erase(requestId) == 0) {
         return true;

@@ -36,19 +36,6 @@ public:
     // The request's input is going to the encoder.
     void expectLocked(uint64_t requestId) REQUIRES(theRequestLock);
 
-    // The codec reads a request's input from the encode call until it reports on it, or until the client
-    // that took it has been flushed or has ended. Meanwhile no final result of the request is delivered.
-    void encodingLocked(uint64_t requestId) REQUIRES(theRequestLock);
-    void encodeEndedLocked(uint64_t requestId) REQUIRES(theRequestLock);
-    void allEncodesEnded() EXCLUDES(theRequestLock);
-    bool isEncodingLocked(uint64_t requestId) const REQUIRES(theRequestLock) {
-        return m_encodingRequests.contains(requestId);
-    }
-
-    // Result thread: takes the frames of requests still being encoded out of a final result, to send them
-    // on once their encode has ended.
-    void holdForEncoderLocked(QIMResultInterface& result) REQUIRES(theRequestLock);
-
     // The request is being answered. False when it was encoded and its outputs never got their picture:
     // then it has failed, whatever its result says.
     bool finishLocked(uint64_t requestId) REQUIRES(theRequestLock);
@@ -109,9 +96,6 @@ private:
 
     // Pending requests still without their picture, also those that the codec has given up on.
     std::unordered_set<uint64_t> m_undecodedRequests GUARDED_BY(theRequestLock);
-
-    std::unordered_set<uint64_t> m_encodingRequests GUARDED_BY(theRequestLock);
-    std::map<uint64_t, QIMResultInterface> m_heldForEncoder GUARDED_BY(theRequestLock);
 };
 
 }  // namespace qim

@@ -1,7 +1,6 @@
 #include "algo/flows/Fusion.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "algo/dak/FrameRecords.h"
 #include "common/ImageAccess.h"
@@ -62,8 +61,6 @@ void Fusion::submitPair() {
         }
     }
     const Frames inputFrames = describeInputs(m_fusionCaptureInfo);
-    SubmittedPair& submitted = m_submittedPairs.emplace_back(
-        SubmittedPair{{m_fusionCaptureInfo[0]->requestId, m_fusionCaptureInfo[1]->requestId}});
 
     for (size_t place = 0; place < kPairSize; ++place) {
         const Request& request = *m_fusionCaptureInfo[place];
@@ -79,7 +76,6 @@ void Fusion::submitPair() {
         }
         if (!m_submitter.trySubmit(fused)) {
             QIM_LOGE("submit dak fail %d", fused.request.requestType);
-            submitted.isInAdapter[place] = false;
             m_results.sendErrorResult(request.requestId);
         }
     }
@@ -94,50 +90,10 @@ void Fusion::failPair() {
     }
 }
 
-void Fusion::processFusionResult(QIMResultInterface& result) {
-    if (result.frames.empty()) {
-        return;
-    }
-    const uint64_t requestId = result.frames.front().requestId;
-    const auto pair = std::find_if(
-        m_submittedPairs.begin(), m_submittedPairs.end(),
-        [&](const SubmittedPair& submitted) { return isOneOf(requestId, submitted.requestIds); });
-    if (pair == m_submittedPairs.end()) {
-        return;
-    }
-    const size_t place = pair->requestIds[0] == requestId ? 0 : 1;
-    pair->isInAdapter[place] = false;
-    if (pair->isInAdapter[1 - place]) {
-        QIM_LOGD("req:%llu waits for its fusion partner req:%llu", asLlu(requestId),
-                 asLlu(pair->requestIds[1 - place]));
-        pair->keptBack = result;
-        result.frames.clear();
-        return;
-    }
-    std::optional<QIMResultInterface> keptBack = std::move(pair->keptBack);
-    m_submittedPairs.erase(pair);
-    if (keptBack) {
-        // Both go on, in the order in which their results came.
-        QIMResultInterface last = result;
-        result.frames.clear();
-        m_results.send(*keptBack);
-        m_results.send(last);
-    }
-}
-
 void Fusion::flushLocked() {
     if (m_fusionCaptureInfo.size() < kPairSize) {
         std::erase_if(m_fusionCaptureInfo,
-                      [](const RequestPtr& held) { return !held || !survivesFlush(*held); });
-    }
-    // A pair that survives whole waits for the adapter as before; once the flush has taken one of its
-    // requests, the other goes on alone.
-    for (SubmittedPair& pair : std::exchange(m_submittedPairs, {})) {
-        if (m_pending.findLocked(pair.requestIds[0]) && m_pending.findLocked(pair.requestIds[1])) {
-            m_submittedPairs.push_back(std::move(pair));
-        } else if (pair.keptBack && m_pending.findLocked(pair.keptBack->frames.front().requestId)) {
-            m_results.send(*pair.keptBack);
-        }
+                      [&](const RequestPtr& held) { return !held || !m_pending.findLocked(held->requestId); });
     }
 }
 

@@ -66,7 +66,6 @@ RequestIds SuperMoonCapture::breakLocked(Captures::iterator capture) {
     // The error results sent for the others must not be taken for the capture's final result.
     capture->finalReqId.reset();
     capture->frameIds.clear();
-    capture->heldBuffers.clear();
     closeLocked(capture);
     m_superMoonCond.notifyAll();
     return failed;
@@ -142,8 +141,9 @@ void SuperMoonCapture::startFinalThread(Plan plan) {
 
 void SuperMoonCapture::superMoonRequestThread(QIMRequestInterface adapterRequest, uint64_t serial) {
     Admission admission = Admission::WAIT;
+    Loans::Mark loan = 0;
     while (admission == Admission::WAIT) {
-        admission = waitForNightResult(serial) ? admitFinalSubmit(serial) : Admission::ABORTED;
+        admission = waitForNightResult(serial) ? admitFinalSubmit(serial, adapterRequest, loan) : Admission::ABORTED;
     }
     if (admission == Admission::ABORTED) {
         QIM_LOGD("abort super moon request thread req:%llu", asLlu(adapterRequest.request.requestId));
@@ -153,7 +153,7 @@ void SuperMoonCapture::superMoonRequestThread(QIMRequestInterface adapterRequest
         failCapture(serial);
         return;
     }
-    const bool isAccepted = m_submitter.trySubmitUnlocked(adapterRequest, m_pending);
+    const bool isAccepted = m_submitter.trySubmitLent(adapterRequest, loan, m_pending);
     endFinalSubmit();
     if (!isAccepted) {
         QIM_LOGE("dak submit fail");
@@ -175,7 +175,9 @@ bool SuperMoonCapture::waitForNightResult(uint64_t serial) {
 
 // The images that the final request names belong to the capture's requests: it goes out only while all of
 // them still wait for their answer, and no flush is under way that could answer them.
-SuperMoonCapture::Admission SuperMoonCapture::admitFinalSubmit(uint64_t serial) {
+SuperMoonCapture::Admission SuperMoonCapture::admitFinalSubmit(uint64_t serial,
+                                                               const QIMRequestInterface& adapterRequest,
+                                                               Loans::Mark& loan) {
     const RequestLock requestLock(m_pending);
     const MutexLock lock(m_superMoonLock);
     const auto capture = findLocked(serial);
@@ -200,6 +202,7 @@ SuperMoonCapture::Admission SuperMoonCapture::admitFinalSubmit(uint64_t serial) 
         return Admission::BROKEN;
     }
     ++m_finalSubmits;
+    loan = m_submitter.lendLocked(adapterRequest);
     return Admission::SUBMIT;
 }
 
@@ -256,10 +259,14 @@ void SuperMoonCapture::takeNightResultLocked(Captures::iterator capture, QIMResu
         QIM_LOGD("process super moon night capture result of a failed capture");
         return;
     }
+    if (capture->isNightResultReady) {
+        // Once the night has succeeded its request is answered with the capture, so whatever the adapter
+        // says of it later is only one more night result.
+        result.frames.clear();
+        return;
+    }
     const RequestIds named = idsOf(result.frames);
-    // Once the night has succeeded the final request may be on its way with the capture's images, so a
-    // later error is only one more night result.
-    if (result.result.resultType == DAK_RESULT_TYPE_ERROR && !capture->isNightResultReady) {
+    if (result.result.resultType == DAK_RESULT_TYPE_ERROR) {
         for (const uint64_t requestId : capture->requestIds) {
             if (!isOneOf(requestId, named)) {
                 result.frames.push_back({.requestId = requestId});

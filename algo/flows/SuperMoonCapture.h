@@ -12,9 +12,8 @@ namespace qim {
 // at once. The last is submitted, by a thread of the capture's own, when the night result has arrived: it
 // builds on the night output. Its result then answers every request of the capture.
 //
-// The final request carries images of every request of its capture, so none of them is answered while the
-// adapter may still use one: not before the final result, unless the final request never went out. The
-// capture keeps the buffers that it hands the adapter until then.
+// The final request carries images of every request of its capture; they are lent to the adapter with it,
+// and the capture's thread submits it only while every request of the capture still waits for its answer.
 class SuperMoonCapture {
 public:
     SuperMoonCapture(EntranceContext& context, PendingRequests& pending, const Submitter& submitter,
@@ -65,7 +64,6 @@ private:
         uint32_t cameraId = 0;
         // The requests that the capture answers. A repeated night request is answered by its own result.
         RequestIds requestIds{};
-        StreamBufferList heldBuffers{};  // Those of requestIds.
         uint64_t serial = 0;
     };
     using Captures = std::vector<SuperMoonCaptureInfo>;
@@ -107,7 +105,8 @@ private:
     void startFinalThread(Plan plan);
     void superMoonRequestThread(QIMRequestInterface adapterRequest, uint64_t serial);
     bool waitForNightResult(uint64_t serial);
-    Admission admitFinalSubmit(uint64_t serial) EXCLUDES(theRequestLock);
+    Admission admitFinalSubmit(uint64_t serial, const QIMRequestInterface& adapterRequest, Loans::Mark& loan)
+        EXCLUDES(theRequestLock);
     void endFinalSubmit();
     void waitForThreadsOfDroppedCaptures();
 

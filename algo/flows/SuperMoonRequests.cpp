@@ -221,10 +221,6 @@ void SuperMoonCapture::joinLocked(SuperMoonCaptureInfo& capture, const Request& 
         return;
     }
     capture.requestIds.push_back(request.requestId);
-    capture.heldBuffers.insert(capture.heldBuffers.end(), request.inputBuffers.begin(),
-                               request.inputBuffers.end());
-    capture.heldBuffers.insert(capture.heldBuffers.end(), request.outputBuffers.begin(),
-                               request.outputBuffers.end());
 }
 
 SuperMoonCapture::Plan SuperMoonCapture::planNight(SuperMoonCaptureInfo& capture, const Request& request,

@@ -8,20 +8,60 @@
 
 namespace qim {
 
-void FinalResults::deliver(QIMResultInterface& result) {
-    const RequestLock lock(m_pending);
-    m_superMoon.processSuperMoonResult(result);
+void FinalResults::deliver(QIMResultInterface& result, const std::atomic<bool>& keepWaiting) {
     const size_t named = result.frames.size();
-    m_fusion.processFusionResult(result);
-    m_decoder.holdForEncoderLocked(result);
-    if (named > 0 && result.frames.empty()) {
-        return;  // It comes again when its requests may be answered.
+    {
+        const RequestLock lock(m_pending);
+        m_superMoon.processSuperMoonResult(result);
     }
+    if (named > 0 && result.frames.empty()) {
+        return;  // Its requests are answered with their capture.
+    }
+    for (bool hasWaited = false;; hasWaited = true) {
+        std::vector<int32_t> images;
+        {
+            const RequestLock lock(m_pending);
+            images = imagesNamedLocked(result);
+            if (!m_loans.isLent(images)) {
+                answerLocked(result);
+                return;
+            }
+        }
+        if (!hasWaited) {
+            QIM_LOGD("req:%llu waits for its images to come back", asLlu(result.frames.front().requestId));
+        }
+        if (!m_loans.waitUntilReturned(images, keepWaiting)) {
+            QIM_LOGW("req:%llu is not answered: the entrance ends while its images are lent",
+                     asLlu(result.frames.front().requestId));
+            return;
+        }
+    }
+}
+
+std::vector<int32_t> FinalResults::imagesNamedLocked(const QIMResultInterface& result) const {
+    std::vector<int32_t> images;
+    for (const QIMFrame& frame : result.frames) {
+        if (const RequestPtr request = m_pending.findLocked(frame.requestId)) {
+            const std::vector<int32_t> own = HandBack::imagesOf(*request);
+            images.insert(images.end(), own.begin(), own.end());
+        }
+    }
+    return images;
+}
+
+void FinalResults::answerLocked(const QIMResultInterface& result) {
     if (result.result.resultType == DAK_RESULT_TYPE_FINAL) {
         m_merger.handleAlgoResultMeta();
     }
     for (const QIMFrame& frame : result.frames) {
+        const bool wasFlushed = m_pending.wasFlushedLocked(frame.requestId);
         if (const RequestPtr request = m_pending.takeLocked(frame.requestId)) {
+            if (wasFlushed) {
+                // A flush has decided its end, and left it here only until its images came back.
+                m_decoder.finishLocked(frame.requestId);
+                m_handBack.answerFlushed(request);
+                continue;
+            }
             // However it got past the decoder, a success without its picture is none.
             complete(request, m_decoder.finishLocked(frame.requestId) ? result.result.resultType
                                                                       : DAK_RESULT_TYPE_ERROR);
@@ -38,7 +78,7 @@ void FinalResults::complete(const RequestPtr& request, DAK_RESULT_TYPE type) {
     announce(*request, type);
     copyVssOutputs(m_context, *request);
     const bool isPacked = m_jpgPackUtil == nullptr || packJpeg(*request);
-    releaseBuffers(request);
+    m_handBack.releaseAll(request);
     if (m_context.isTestMode()) {
         recommendMasterForTest(m_context, *request);
     }
@@ -52,7 +92,7 @@ void FinalResults::complete(const RequestPtr& request, DAK_RESULT_TYPE type) {
         reportSelectedInput(*request, request->inputBuffers.front(), true);
     }
     const bool succeeded = type == DAK_RESULT_TYPE_FINAL && isPacked;
-    notifyFramework(*request, succeeded ? IAlgoEntrance::STATUS_SUCCEEDED : IAlgoEntrance::STATUS_FAILED);
+    m_handBack.answer(*request, succeeded ? IAlgoEntrance::STATUS_SUCCEEDED : IAlgoEntrance::STATUS_FAILED);
 }
 
 void FinalResults::announce(const Request& request, DAK_RESULT_TYPE type) const {
@@ -72,21 +112,6 @@ bool FinalResults::packJpeg(const Request& request) const {
                                                         request.settings, &failed);
     QIM_LOGD("processJpegPack return %d", size);
     return !failed;
-}
-
-void FinalResults::releaseBuffers(const RequestPtr& request) const {
-    for (size_t i = 0; i < request->inputBuffers.size(); ++i) {
-        if (const StreamBufferPtr& input = request->inputBuffers[i]) {
-            m_hooks.inImgBufNeedLock(request, i);
-            input->release(0);
-        }
-    }
-    for (size_t i = 0; i < request->outputBuffers.size(); ++i) {
-        if (const StreamBufferPtr& output = request->outputBuffers[i]) {
-            m_hooks.outImgBufNeedLock(request, i);
-            output->release(0);
-        }
-    }
 }
 
 void FinalResults::logPackType(const Request& request) const {

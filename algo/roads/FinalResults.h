@@ -1,9 +1,9 @@
 #pragma once
 
-#include "algo/core/EntranceContext.h"
-#include "algo/core/PlatformHooks.h"
+#include <atomic>
+
+#include "algo/core/HandBack.h"
 #include "algo/flows/Decoder.h"
-#include "algo/flows/Fusion.h"
 #include "algo/flows/SuperMoonCapture.h"
 #include "algo/roads/ResultMetaMerger.h"
 #include "algo/utils/JpgPackUtil.h"
@@ -11,36 +11,40 @@
 namespace qim {
 
 // Ends the requests that a final result names: the node's last work on their images, then the completion
-// callback. Runs on the result thread and holds the request lock throughout.
+// callback. Runs on the result thread. A result whose requests have images on loan waits in its place, and
+// so do those behind it, until every loan has ended; it holds the request lock only while it answers.
 class FinalResults {
 public:
     // `jpgPackUtil` is null on all nodes but the JPEG pack node.
-    FinalResults(const EntranceContext& context, PendingRequests& pending, const PlatformHooks& hooks,
-                 SuperMoonCapture& superMoon, Fusion& fusion, Decoder& decoder, ResultMetaMerger& merger,
-                 JpgPackUtil* jpgPackUtil)
+    FinalResults(const EntranceContext& context, PendingRequests& pending, const Loans& loans,
+                 const HandBack& handBack, SuperMoonCapture& superMoon, Decoder& decoder,
+                 ResultMetaMerger& merger, JpgPackUtil* jpgPackUtil)
         : m_context(context),
           m_pending(pending),
-          m_hooks(hooks),
+          m_loans(loans),
+          m_handBack(handBack),
           m_superMoon(superMoon),
-          m_fusion(fusion),
           m_decoder(decoder),
           m_merger(merger),
           m_jpgPackUtil(jpgPackUtil) {}
 
-    void deliver(QIMResultInterface& result) EXCLUDES(theRequestLock);
+    // Gives up waiting, and drops the result, once `keepWaiting` has turned false.
+    void deliver(QIMResultInterface& result, const std::atomic<bool>& keepWaiting) EXCLUDES(theRequestLock);
 
 private:
+    // The images of the pending requests that the result names.
+    std::vector<int32_t> imagesNamedLocked(const QIMResultInterface& result) const REQUIRES(theRequestLock);
+    void answerLocked(const QIMResultInterface& result) REQUIRES(theRequestLock);
     void complete(const RequestPtr& request, DAK_RESULT_TYPE type) REQUIRES(theRequestLock);
     void announce(const Request& request, DAK_RESULT_TYPE type) const;
     bool packJpeg(const Request& request) const;
-    void releaseBuffers(const RequestPtr& request) const;
     void logPackType(const Request& request) const;
 
     const EntranceContext& m_context;
     PendingRequests& m_pending;
-    const PlatformHooks& m_hooks;
+    const Loans& m_loans;
+    const HandBack& m_handBack;
     SuperMoonCapture& m_superMoon;
-    Fusion& m_fusion;
     Decoder& m_decoder;
     ResultMetaMerger& m_merger;
     JpgPackUtil* const m_jpgPackUtil;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/Log.h"
-#include "common/Watchdog.h"
 #include "config/VendorTags.h"
 
 namespace qim {
@@ -29,21 +28,22 @@ bool Flusher::flush() {
     // A final super-moon request that went out after the orders below would outlive them in the adapter.
     m_holders.superMoon.holdFinalSubmits();
     if (isOneOf(m_context.nodeId(), kRealtimeAlgoNodes)) {
-        m_dak.flush();
+        order([&] { return m_dak.flush(); });
     }
     const RequestIds undecoded = m_context.isBufCompressEnabled() ? m_holders.compress.flush() : RequestIds{};
 
     // The result thread goes on delivering meanwhile, so some of these may be gone before they are taken.
     const Collection collected = collectFlushable();
     if (const auto& capture = collected.captureToAbort) {
-        m_dak.abortForFlush(*capture);
+        order([&] { return m_dak.abortForFlush(*capture); });
         QIM_LOGD("flush main [%s][req:%d][frame:%d]", m_context.displayName(), asInt(capture->requestId),
                  collected.frameNumber);
     }
     const RequestIds ofBrokenCaptures =
         m_holders.superMoon.abortSuperMoonThreadIfNeeded(collected.requestIds);
+    // One whose images are still lent is answered once they are back, by its result or a later flush.
     for (const RequestPtr& request : takeFlushable()) {
-        answer(request);
+        m_handBack.answerFlushed(request);
     }
 
     const RequestLock lock(m_pending);
@@ -99,7 +99,8 @@ Flusher::Collection Flusher::collectFlushable() const {
 
 RequestList Flusher::takeFlushable() {
     const RequestLock lock(m_pending);
-    RequestList requests = m_pending.takeFlushableLocked();
+    RequestList requests =
+        m_pending.takeFlushableLocked([&](const Request& request) { return m_handBack.isLent(request); });
     m_holders.fusion.flushLocked();
     for (const RequestPtr& request : requests) {
         m_holders.compress.decoder().finishLocked(request->requestId);
@@ -110,17 +111,12 @@ RequestList Flusher::takeFlushable() {
     return requests;
 }
 
-void Flusher::answer(const RequestPtr& request) const {
-    const uint32_t requestId = request->requestId;
-    const uint32_t frameNumber = request->frameNumber;
-    m_hooks.flushUnlockProcess(request);
-    {
-        const Watchdog watchdog(QIMTIMER_FLUSH_WATCHDOG, requestId, [requestId] {
-            QIM_LOGF("flushSwReqTimerTimeout:reqId(%u), time(%d ms)", requestId, Watchdog::kTimeoutMs);
-        });
-        notifyFramework(*request, IAlgoEntrance::STATUS_FAILED);
+template <typename Order>
+void Flusher::order(Order send) {
+    const Loans::Mark lentBefore = m_loans.mark();
+    if (send()) {
+        m_loans.endAdapterLoansUpTo(lentBefore);
     }
-    QIM_LOGD("flush algoE(%s) [req:%d][frame:%d]", m_context.displayName(), requestId, frameNumber);
 }
 
 // A request that survives a flush would wait for ever if what was to answer it has not.

@@ -22,12 +22,13 @@ public:
         ResultMetaMerger& merger;
     };
 
-    Flusher(EntranceContext& context, EntranceState& state, PendingRequests& pending,
-            const PlatformHooks& hooks, const DakClient& dak, const ResultSender& results, Holders holders)
+    Flusher(EntranceContext& context, EntranceState& state, PendingRequests& pending, Loans& loans,
+            const HandBack& handBack, const DakClient& dak, const ResultSender& results, Holders holders)
         : m_context(context),
           m_state(state),
           m_pending(pending),
-          m_hooks(hooks),
+          m_loans(loans),
+          m_handBack(handBack),
           m_dak(dak),
           m_results(results),
           m_holders(holders) {}
@@ -51,14 +52,18 @@ private:
     bool flushesInIdOrder() const { return m_context.nodeId() > RTRP_NODE; }
     Collection collectFlushable() const EXCLUDES(theRequestLock);
     RequestList takeFlushable() EXCLUDES(theRequestLock);
-    void answer(const RequestPtr& request) const EXCLUDES(theRequestLock);
+    // Sends an order to give up the adapter's work; once it has been accepted, what was lent before it has
+    // come back.
+    template <typename Order>
+    void order(Order send) EXCLUDES(theRequestLock);
     void failSurvivorsLocked(const RequestIds& abandoned) const REQUIRES(theRequestLock);
     std::optional<DakClient::Capture> findOldestCapture() const EXCLUDES(theRequestLock);
 
     EntranceContext& m_context;
     EntranceState& m_state;
     PendingRequests& m_pending;
-    const PlatformHooks& m_hooks;
+    Loans& m_loans;
+    const HandBack& m_handBack;
     const DakClient& m_dak;
     const ResultSender& m_results;
     const Holders m_holders;

@@ -107,8 +107,8 @@ void PartialResults::releaseDeferred(uint32_t frameNumber) {
             continue;
         }
         for (const int32_t fd : fds) {
-            while (const StreamBufferPtr input = releaseInput(request, fd)) {
-                notifyFramework(*request, IAlgoEntrance::STATUS_BUFFERS_RELEASED, {input});
+            while (StreamBufferPtr input = m_handBack.releaseInputLocked(request, fd).input) {
+                m_handBack.announceReleased(*request, {std::move(input)});
             }
         }
     }
@@ -142,31 +142,17 @@ void PartialResults::releaseNow(const QIMFrame& frame) {
         return;
     }
     QIM_LOGD("PartialResult for early buffer callback requestId(%d)", request->requestId);
-    if (m_decoder.isEncodingLocked(request->requestId)) {
-        QIM_LOGD("reqId %llu keeps its inputs while the codec reads them", asLlu(frame.requestId));
-        return;
-    }
     StreamBufferList released;
     for (const int32_t fd : fdsOf(frame.frame)) {
-        if (StreamBufferPtr input = releaseInput(request, fd)) {
-            released.push_back(std::move(input));
-        } else if (!request->inputBuffers.empty()) {
+        HandBack::EarlyRelease release = m_handBack.releaseInputLocked(request, fd);
+        if (release.input) {
+            released.push_back(std::move(release.input));
+        } else if (!release.isLent && !request->inputBuffers.empty()) {
             logUnmatchedFd(*request, fd);
         }
     }
-    notifyFramework(*request, IAlgoEntrance::STATUS_BUFFERS_RELEASED, std::move(released));
-}
-
-StreamBufferPtr PartialResults::releaseInput(const RequestPtr& request, int32_t fd) const {
-    const auto index = findInput(*request, fd);
-    if (!index) {
-        return nullptr;
-    }
-    QIM_LOGD("Release buffer fd:(%d) for requestId(%d)", fd, request->requestId);
-    m_hooks.inImgBufNeedLock(request, *index);
-    StreamBufferPtr input = removeInput(*request, *index);
-    input->release(0);
-    return input;
+    // Once for each release, also when all that it names stays lent.
+    m_handBack.announceReleased(*request, std::move(released));
 }
 
 void PartialResults::logUnmatchedFd(const Request& request, int32_t fd) const {

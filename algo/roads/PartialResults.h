@@ -4,23 +4,19 @@
 
 #include "algo/core/EntranceContext.h"
 #include "algo/core/PlatformHooks.h"
-#include "algo/flows/Decoder.h"
+#include "algo/core/HandBack.h"
 #include "algo/roads/ResultMetaMerger.h"
 
 namespace qim {
 
 // What an algorithm says of a request's inputs before it is done: which it has selected, and which it no
-// longer needs. An input that is handed back leaves its request, so it is handed back once.
+// longer needs. An input that is handed back leaves its request, so it is handed back once; one that is
+// still lent stays with it.
 class PartialResults {
 public:
     PartialResults(const EntranceContext& context, const EntranceState& state, PendingRequests& pending,
-                   const PlatformHooks& hooks, ResultMetaMerger& merger, const Decoder& decoder)
-        : m_context(context),
-          m_state(state),
-          m_pending(pending),
-          m_hooks(hooks),
-          m_merger(merger),
-          m_decoder(decoder) {}
+                   const HandBack& handBack, ResultMetaMerger& merger)
+        : m_context(context), m_state(state), m_pending(pending), m_handBack(handBack), m_merger(merger) {}
 
     // The inputs of this frame are not to be handed back before its frame selection is known.
     void deferReleases(uint32_t frameNumber) EXCLUDES(m_earlyReleaseLock);
@@ -35,16 +31,13 @@ private:
     bool defer(const QIMResultInterface& result, uint32_t frameNumber);
     void releaseNow(const QIMFrame& frame) REQUIRES(theRequestLock);
 
-    // Null when no input has this fd.
-    StreamBufferPtr releaseInput(const RequestPtr& request, int32_t fd) const REQUIRES(theRequestLock);
     void logUnmatchedFd(const Request& request, int32_t fd) const;
 
     const EntranceContext& m_context;
     const EntranceState& m_state;
     PendingRequests& m_pending;
-    const PlatformHooks& m_hooks;
+    const HandBack& m_handBack;
     ResultMetaMerger& m_merger;
-    const Decoder& m_decoder;
 
     // Frame number -> request id -> the fds whose release is deferred. A flush leaves it as it is.
     Mutex m_earlyReleaseLock;

@@ -8,7 +8,14 @@
 namespace qim {
 
 void ResultRoad::algoEntranceCallback(void* data) {
-    auto* result = static_cast<QIMResultInterface*>(data);
+    receive(static_cast<QIMResultInterface*>(data), true);
+}
+
+void ResultRoad::queueOwnResult(QIMResultInterface& result) {
+    receive(&result, false);
+}
+
+void ResultRoad::receive(QIMResultInterface* result, bool isFromAdapter) {
     if (result == nullptr) {
         QIM_LOGE("callback input error");
         return;
@@ -18,9 +25,18 @@ void ResultRoad::algoEntranceCallback(void* data) {
              header.commandType, header.resultType);
     if (header.commandType == DAK_CMD_CALLBACK_SYNC) {
         m_syncCalls.doAlgoCallbackSync(result);
-    } else if (!m_context.isBufCompressEnabled() || !m_decoder.pushDecoderRequest(*result)) {
-        QIM_LOGD("Routing reqId %llu to main result queue.", asLlu(header.requestId));
-        m_queue.push(*result);
+        return;
+    }
+    if (isFromAdapter) {
+        m_loans.noteAdapterResult(*result);
+    }
+    route(*result);
+}
+
+void ResultRoad::route(QIMResultInterface& result) {
+    if (!m_context.isBufCompressEnabled() || !m_decoder.pushDecoderRequest(result)) {
+        QIM_LOGD("Routing reqId %llu to main result queue.", asLlu(result.result.requestId));
+        m_queue.push(result);
     }
 }
 
@@ -40,6 +56,7 @@ void ResultRoad::ensureThreadLocked() {
 
 void ResultRoad::stopThread() {
     m_resultThreadRunning = false;
+    m_loans.stopWaits();
     m_queue.wake();
     std::future<void> ended;
     {
@@ -81,7 +98,7 @@ void ResultRoad::deliverNext() {
     } else if (result->result.resultType == DAK_RESULT_TYPE_EARLY) {
         m_partial.deliver(*result);
     } else if (isFinal(*result)) {
-        m_final.deliver(*result);
+        m_final.deliver(*result, m_resultThreadRunning);
     }
 }
 

@@ -14,17 +14,22 @@ namespace qim {
 // result thread delivers it, in arrival order.
 class ResultRoad {
 public:
-    ResultRoad(const EntranceContext& context, PendingRequests& pending, SyncCalls& syncCalls,
+    ResultRoad(const EntranceContext& context, PendingRequests& pending, Loans& loans, SyncCalls& syncCalls,
                Decoder& decoder, PartialResults& partial, FinalResults& final)
         : m_context(context),
           m_pending(pending),
+          m_loans(loans),
           m_syncCalls(syncCalls),
           m_decoder(decoder),
           m_partial(partial),
           m_final(final) {}
 
-    // Any thread. `data` is a QIMResultInterface, which stays the caller's.
+    // The adapter's threads. `data` is a QIMResultInterface, which stays the caller's. What the adapter
+    // reports here ends its loans, as soon as it arrives.
     void algoEntranceCallback(void* data);
+
+    // Any thread: a result that the entrance makes itself, which ends no loan.
+    void queueOwnResult(QIMResultInterface& result);
 
     // A realtime node keeps its thread. An offline node's ends when it has no request left, so each request
     // asks for one. Results that arrive in between wait for it.
@@ -40,11 +45,14 @@ public:
     void processResult() EXCLUDES(theRequestLock);
 
 private:
+    void receive(QIMResultInterface* result, bool isFromAdapter);
+    void route(QIMResultInterface& result);
     bool leaveIfIdle() EXCLUDES(theRequestLock);
     void deliverNext() EXCLUDES(theRequestLock);
 
     const EntranceContext& m_context;
     PendingRequests& m_pending;
+    Loans& m_loans;
     SyncCalls& m_syncCalls;
     Decoder& m_decoder;
     PartialResults& m_partial;

@@ -1,5 +1,6 @@
 #include "algo/roads/SyncCalls.h"
 
+#include "common/ImageAccess.h"
 #include "common/Log.h"
 
 namespace qim {
@@ -31,13 +32,13 @@ void SyncCalls::requestStreamBuffer(DAKRequestParams& call) {
         }
         QIM_LOGD("[DAK HBM] reqId:[%u/%lu] outBufferIndex:%ld", requestId, call.requestId,
                  index->second.value);
-        if (!acquire(requestId, index->second.value, record)) {
+        if (!acquire(call.requestId, requestId, index->second.value, record)) {
             record.fd[0] = -1;
         }
     }
 }
 
-bool SyncCalls::acquire(uint32_t requestId, int64_t index, DAKFrameBuffer& record) {
+bool SyncCalls::acquire(uint64_t jobId, uint32_t requestId, int64_t index, DAKFrameBuffer& record) {
     StreamBufferPtr output;
     {
         const RequestLock lock(m_pending);
@@ -57,6 +58,9 @@ bool SyncCalls::acquire(uint32_t requestId, int64_t index, DAKFrameBuffer& recor
         return false;
     }
     attachOutputImageLocked(m_hooks, m_pending.findLocked(requestId), index, image, record);
+    if (const std::optional<int32_t> fd = fdOf(image)) {
+        m_loans.lendMoreToAdapter(jobId, {&*fd, 1});
+    }
     return true;
 }
 

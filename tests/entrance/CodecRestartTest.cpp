@@ -135,14 +135,15 @@ TEST_F(CodecRestartTest, FramesThatTheBrokenCodecStillTookFailToo) {
     draining.open();
     ASSERT_TRUE(dropping.waitForArrivals());
 
+    adapter.release(1);
     adapter.release(2);  // Its result finds no client.
-    EXPECT_THAT(waitForAnswer(2), Failed(2));
-    // Until the broken codec has been flushed, it may still be reading the first frame.
-    EXPECT_THAT(completions(), Not(Contains(Failed(1))));
+    // Until the broken codec has been flushed, it may still be reading the first frame; the others wait
+    // behind it.
+    ASSERT_TRUE(log.waitFor("req:1 waits for its images to come back"));
+    EXPECT_THAT(completions(), IsEmpty());
     dropping.open();
 
-    EXPECT_THAT(waitForAnswer(1), Failed(1));
-    EXPECT_THAT(waitForAnswer(3), Failed(3));
+    EXPECT_THAT(waitForCompletions(3), ElementsAre(Failed(1), Failed(2), Failed(3)));
 }
 
 TEST_F(CodecRestartTest, RestartThatWaitedBehindAFlushLeavesTheCodecDown) {

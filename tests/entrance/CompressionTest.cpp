@@ -161,7 +161,7 @@ TEST_F(CompressionTest, FailureAtAnyStageEndsInOneErrorAndLeavesNothingBehind) {
          "configure() failed (w=64 h=48 fmt=17)"},
         {CodecOp::ENCODE, CodecFate::REFUSE, Fate::PROCESS, false, "encodeFailed"},
         {CodecOp::ENCODE, CodecFate::SKIP, Fate::PROCESS, false, "encodeSkipped"},
-        {CodecOp::ENCODE, CodecFate::FAIL, Fate::FORGET, true, "onEncodeError"},
+        {CodecOp::ENCODE, CodecFate::FAIL, Fate::HOLD, true, "onEncodeError"},
         {CodecOp::ENCODE, CodecFate::PROCEED, Fate::REFUSE, true, "submit fail"},
         {CodecOp::ENCODE, CodecFate::PROCEED, Fate::FAIL, true, "from encode map on error"},
         {CodecOp::DECODE, CodecFate::REFUSE, Fate::PROCESS, true, "Decode req 7 failed"},
@@ -176,6 +176,12 @@ TEST_F(CompressionTest, FailureAtAnyStageEndsInOneErrorAndLeavesNothingBehind) {
         log.clear();
 
         EXPECT_EQ(submit(RTYP_NODE, makeVideoRequest(++id)), isTaken);
+        if (adapterFate == Fate::HOLD) {
+            // The error result waits until the adapter lets go of the request's images.
+            ASSERT_TRUE(log.waitFor("req:" + std::to_string(id) + " waits for its images to come back"));
+            EXPECT_THAT(completions(), SizeIs(id - 1));
+            adapter.release(id, Fate::FAIL);
+        }
 
         EXPECT_THAT(waitForAnswer(id), Failed(id));
         EXPECT_TRUE(log.contains(line)) << log;
@@ -192,14 +198,14 @@ TEST_F(CompressionTest, RequestWhoseEncodingIsUnderWayIsAnsweredOnlyOnceItEnds) 
     codec.treat(CodecOp::ENCODE, CodecFate::HOLD);
     adapter.treatRequests(Fate::FAIL);
     submitVideo(1);
-    ASSERT_TRUE(log.waitFor("Routing reqId 1 to main result queue."));
-    // Results are delivered in their order: once this one is answered, the first has been seen.
+    ASSERT_TRUE(log.waitFor("req:1 waits for its images to come back"));
+    // Results keep their order: the one behind waits too.
     submit(RTYP_NODE, {2});
-    ASSERT_THAT(waitForAnswer(2), Failed(2));
+    ASSERT_TRUE(log.waitFor("Routing reqId 2 to main result queue."));
 
-    EXPECT_THAT(completions(), ElementsAre(Failed(2)));
+    EXPECT_THAT(completions(), IsEmpty());
     codec.release(CodecOp::ENCODE, 1);
-    EXPECT_THAT(waitForAnswer(1), Failed(1));
+    EXPECT_THAT(waitForCompletions(2), ElementsAre(Failed(1), Failed(2)));
 }
 
 TEST_F(CompressionTest, InputThatIsBeingEncodedIsNotReleasedEarlyDuringAFlush) {
@@ -211,13 +217,13 @@ TEST_F(CompressionTest, InputThatIsBeingEncodedIsNotReleasedEarlyDuringAFlush) {
     ASSERT_TRUE(flushingAdapter.waitForArrivals());
 
     adapter.sendPartial(1, DAK_PARTIAL_RESULT_RELEASE_INPUT, {0});
-    constexpr const char* kKept = "keeps its inputs while the codec reads them";
+    constexpr const char* kKept = "keeps its input fd";
     ASSERT_TRUE(eventually([&] { return log.contains(kKept) || log.contains("Release buffer fd"); }));
     flushingAdapter.open();
     flushing.wait();
 
     EXPECT_TRUE(log.contains(kKept));
-    EXPECT_THAT(completions(), ElementsAre(Failed(1)));
+    EXPECT_THAT(completions(), ElementsAre(Released(1, {}), Failed(1)));
     EXPECT_EQ(frame.inputs[0]->releaseCount(), 0U);
 }
 

@@ -154,7 +154,8 @@ TEST_F(FlushTest, AnswersWhatAnIdleEntranceTook) {
     EXPECT_EQ(completions().size(), 3U);
 }
 
-TEST_F(FlushTest, GoesOnWhenTheAdapterRefuses) {
+// An adapter that will not give up its work may still write into the images, so they wait for its answer.
+TEST_F(FlushTest, AnswersWhatTheAdapterKeepsOnceItLetsGo) {
     submit(RTYP_NODE, {1});
     submit(RAWPROC_NODE, makeCapture(2));
     adapter.decide([](const QIMRequestInterface&) { return Fate::REFUSE; });
@@ -163,8 +164,13 @@ TEST_F(FlushTest, GoesOnWhenTheAdapterRefuses) {
     EXPECT_TRUE(entrance(RTYP_NODE)->flush(-1));
     EXPECT_TRUE(entrance(RAWPROC_NODE)->flush(-1));
 
-    EXPECT_THAT(completions(), ElementsAre(Failed(1), Failed(2)));
     EXPECT_THAT(log.messages(), ElementsAre("flush dak fail", "abort dak fail"));
+    EXPECT_THAT(completions(), IsEmpty());
+    adapter.release(1);
+    EXPECT_THAT(waitForAnswer(1), Failed(1));
+    adapter.release(2, Fate::FAIL);
+    EXPECT_THAT(waitForAnswer(2), Failed(2));
+    EXPECT_THAT(lockedImages(), IsEmpty());
 }
 
 TEST_F(FlushTest, ReleasesARequestThatHasNoCallback) {

@@ -1,6 +1,9 @@
 // Fusion requests come in pairs, and each goes to the adapter with the inputs of both.
+#include <string>
+
 #include "tests/entrance/RawFrames.h"
 #include "tests/support/EntranceTest.h"
+#include "tests/support/LogCapture.h"
 
 namespace qim::test {
 namespace {
@@ -25,12 +28,13 @@ protected:
         return first;
     }
 
-    // Results are delivered in their order: once this request is answered, every result before it has been.
-    void passMarker(uint32_t id) {
-        submit(RAWPROC_NODE, {id});
-        adapter.release(id);
-        ASSERT_THAT(waitForAnswer(id), Succeeded(id));
+    // The result of `id` has come, and waits in its place for the adapter to be done with its images.
+    void expectWaiting(uint32_t id) {
+        ASSERT_TRUE(log.waitFor("req:" + std::to_string(id) + " waits for its images to come back"));
+        EXPECT_THAT(completions(), IsEmpty());
     }
+
+    LogCapture log;
 
     void expectNextTwoArePaired() {
         adapter.behaveNormally();
@@ -98,13 +102,25 @@ TEST_F(FusionTest, EntrancesPairTheirOwnRequests) {
 
 TEST_F(FusionTest, NeitherRequestOfAPairIsAnsweredWhileTheAdapterHasTheOther) {
     const Request first = submitHeldPair(fusionRequest(1), fusionRequest(2));
-    adapter.release(1);
-    ASSERT_NO_FATAL_FAILURE(passMarker(3));
 
-    EXPECT_THAT(completions(), ElementsAre(Succeeded(3)));
-    EXPECT_THAT(first.inputs[0]->history().releaseCount, 0U);
+    adapter.release(1);
+
+    ASSERT_NO_FATAL_FAILURE(expectWaiting(1));
+    EXPECT_EQ(first.inputs[0]->history().releaseCount, 0U);
     adapter.release(2, Fate::FAIL);
-    EXPECT_THAT(waitForCompletions(3), ElementsAre(Succeeded(3), Succeeded(1), Failed(2)));
+    EXPECT_THAT(waitForCompletions(2), ElementsAre(Succeeded(1), Failed(2)));
+}
+
+TEST_F(FusionTest, ResultsThatWaitForAPartnerKeepTheirOrder) {
+    submitHeldPair(fusionRequest(1), fusionRequest(2));
+    submit(RAWPROC_NODE, {3});
+
+    adapter.release(1);
+    adapter.release(3);
+    ASSERT_NO_FATAL_FAILURE(expectWaiting(1));
+    adapter.release(2);
+
+    EXPECT_THAT(waitForCompletions(3), ElementsAre(Succeeded(1), Succeeded(3), Succeeded(2)));
 }
 
 Request survivingFusionRequest(uint32_t id) {
@@ -113,31 +129,16 @@ Request survivingFusionRequest(uint32_t id) {
     return request;
 }
 
-TEST_F(FusionTest, FlushSendsOnNoKeptBackAnswerWhileTheAdapterStillHasThePartner) {
-    const Request first = submitHeldPair(survivingFusionRequest(1), survivingFusionRequest(2));
-    adapter.release(1);
-    ASSERT_NO_FATAL_FAILURE(passMarker(3));
-
-    entrance(RAWPROC_NODE)->flush(-1);
-    ASSERT_NO_FATAL_FAILURE(passMarker(4));
-
-    EXPECT_THAT(completions(), ElementsAre(Succeeded(3), Succeeded(4)));
-    EXPECT_THAT(first.inputs[0]->history().releaseCount, 0U);
-    adapter.release(2);
-    EXPECT_THAT(waitForCompletions(4), ElementsAre(Succeeded(3), Succeeded(4), Succeeded(1), Succeeded(2)));
-}
-
 TEST_F(FusionTest, PairThatSurvivesAFlushIsStillAnsweredTogether) {
     const Request first = submitHeldPair(survivingFusionRequest(1), survivingFusionRequest(2));
-
     entrance(RAWPROC_NODE)->flush(-1);
-    adapter.release(1);
-    ASSERT_NO_FATAL_FAILURE(passMarker(3));
 
-    EXPECT_THAT(completions(), ElementsAre(Succeeded(3)));
-    EXPECT_THAT(first.inputs[0]->history().releaseCount, 0U);
+    adapter.release(1);
+
+    ASSERT_NO_FATAL_FAILURE(expectWaiting(1));
+    EXPECT_EQ(first.inputs[0]->history().releaseCount, 0U);
     adapter.release(2);
-    EXPECT_THAT(waitForCompletions(3), ElementsAre(Succeeded(3), Succeeded(1), Succeeded(2)));
+    EXPECT_THAT(waitForCompletions(2), ElementsAre(Succeeded(1), Succeeded(2)));
 }
 
 TEST_F(FusionTest, RequestThatTheAdapterRefusesFails) {

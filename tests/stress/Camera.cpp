@@ -22,9 +22,11 @@ void Camera::submit(GRAPH_NODE_ID node, const Burst& burst) {
     const ReaderLock lock(m_phase);
     const EntrancePtr entrance = m_manager.getAlgoEntrance(node);
     for (const Request& request : burst.requests) {
-        const bool due = !burst.needsPartners && !m_mischief.ignores(request->requestId);
-        m_ledgers.at(node)->submit(
-            request, due, [&](Ledger::RequestPtr data) { return entrance->processRequest(std::move(data)); });
+        const bool isIgnored = m_mischief.ignores(request->requestId);
+        const bool due = !burst.needsPartners && !isIgnored;
+        m_ledgers.at(node)->submit(request, due, isIgnored, [&](Ledger::RequestPtr data) {
+            return entrance->processRequest(std::move(data));
+        });
     }
 }
 
@@ -74,7 +76,8 @@ void Camera::settle() {
     const WriterLock lock(m_phase);
     for (const auto& entry : m_ledgers) {
         const Ledger& ledger = *entry.second;
-        EXPECT_TRUE(eventually([&] { return ledger.dueCount() == 0; }))
+        // One that the adapter has forgotten may hold up the others until a flush.
+        EXPECT_TRUE(eventually([&] { return ledger.dueCount() == 0 || ledger.blockerCount() > 0; }))
             << ledger.dueCount() << " requests of camera " << m_id << ", node " << entry.first << " hang";
     }
 }

@@ -25,12 +25,13 @@ std::string kindOf(const Request& request) {
 
 // One request, as the framework sees it.
 struct Ledger::Account {
-    Account(const Request& request, int64_t dueWeight)
+    Account(const Request& request, int64_t dueWeight, int64_t blocksWeight)
         : requestId(request->requestId),
           imagesAreShared(request.imagesAreShared),
           inputs(request.inputs),
           outputs(request.outputs),
           weight(dueWeight),
+          blockerWeight(blocksWeight),
           kind(kindOf(request)) {}
 
     const uint32_t requestId;
@@ -38,10 +39,12 @@ struct Ledger::Account {
     const Buffers inputs;
     const Buffers outputs;
     const int64_t weight;
+    const int64_t blockerWeight;
     const std::string kind;
     std::shared_ptr<Promise> promise{};
 
     std::atomic<bool> accepted = false;
+    std::atomic<bool> isSettled = false;  // Its weights have been taken off again.
     std::atomic<bool> wasQueued = false;
     std::atomic<int> openSides = 2;  // The framework's and the entrance's.
 
@@ -49,16 +52,18 @@ struct Ledger::Account {
     std::set<const host::HostImage*> handedBack GUARDED_BY(lock);
 };
 
-void Ledger::submit(const Request& request, bool due, const std::function<bool(RequestPtr)>& process) {
-    const auto account = std::make_shared<Account>(request, due ? 1 : 0);
+void Ledger::submit(const Request& request, bool due, bool blocks,
+                    const std::function<bool(RequestPtr)>& process) {
+    const auto account = std::make_shared<Account>(request, due ? 1 : 0, blocks ? 1 : 0);
     m_due += account->weight;
+    m_blockers += account->blockerWeight;
     ++m_totals.alive;
     account->promise =
         Promise::watch(request, [ledger = shared_from_this(), account](const Completion& completion) {
             ledger->count(completion, account->inputs, account->outputs);
             ledger->handBack(*account, completion);
             if (completion.status != IAlgoEntrance::STATUS_BUFFERS_RELEASED) {
-                ledger->m_due -= account->weight;
+                ledger->settle(*account);
             }
         });
     RequestPtr data{request.data.get(),
@@ -68,14 +73,19 @@ void Ledger::submit(const Request& request, bool due, const std::function<bool(R
                         promise.expectNothingAttachedLate();
                         // Only a request that was queued has been given lock marks.
                         account->wasQueued = !released->outputNeedLock.empty();
-                        if (!promise.isAnswered()) {
-                            ledger->m_due -= account->weight;
-                        }
+                        ledger->settle(*account);
                         ledger->close(*account);
                         --ledger->m_totals.alive;
                     }};
     account->accepted = process(std::move(data));
     close(*account);
+}
+
+void Ledger::settle(Account& account) {
+    if (!account.isSettled.exchange(true)) {
+        m_due -= account.weight;
+        m_blockers -= account.blockerWeight;
+    }
 }
 
 void Ledger::count(const Completion& completion, const Buffers& inputs, const Buffers& outputs) {

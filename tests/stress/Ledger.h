@@ -36,13 +36,16 @@ public:
         : m_books(books), m_cameraId(cameraId), m_node(node) {}
 
     // Hands `process` the pointer to submit. A request that is `due` must be answered without the help of a
-    // flush, if it is accepted. `process` says whether it was.
-    void submit(const Request& request, bool due, const std::function<bool(RequestPtr)>& process);
+    // flush, if it is accepted. One that `blocks` may never be, and the results of its entrance keep their
+    // order, so while it is unanswered a result that waits for its images holds up those behind it.
+    // `process` says whether it was accepted.
+    void submit(const Request& request, bool due, bool blocks, const std::function<bool(RequestPtr)>& process);
 
     // The entrance is ending, and may drop what it has not answered, if it says so.
     void retire() { m_retired = true; }
 
     int64_t dueCount() const { return m_due; }
+    int64_t blockerCount() const { return m_blockers; }
 
 private:
     struct Account;
@@ -52,6 +55,7 @@ private:
     void handBack(Account& account, const IAlgoEntrance::AlgoResultData& completion);
     void handBack(Account& account, const host::HostStreamBufferPtr& buffer, const std::string& place,
                   HandedBack::Answer answer);
+    void settle(Account& account);
     void close(Account& account);
     void audit(const Account& account);
 
@@ -61,6 +65,7 @@ private:
     const GRAPH_NODE_ID m_node;
     std::atomic<bool> m_retired = false;
     std::atomic<int64_t> m_due = 0;
+    std::atomic<int64_t> m_blockers = 0;
 };
 
 }  // namespace qim::test
