@@ -1,5 +1,6 @@
 #include "host/Codec.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <map>
@@ -161,6 +162,12 @@ void raiseFatalCodecError(CodecOp side) {
 
 size_t liveCodecClients() {
     return engineTable().all().size();
+}
+
+bool isCodecReading(const ImageBuffer& image) {
+    const auto engines = engineTable().all();
+    return std::any_of(engines.begin(), engines.end(),
+                       [&](const auto& entry) { return entry.second->isReading(image); });
 }
 
 size_t encodedItemCount() {

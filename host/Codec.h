@@ -66,6 +66,9 @@ QIM_EXPORT void raiseFatalCodecError(CodecOp side);
 
 QIM_EXPORT size_t liveCodecClients();
 
+// Whether a live client is still to read the image, or is reading it, for an encode.
+QIM_EXPORT bool isCodecReading(const ImageBuffer& image);
+
 // The pictures that live clients hold or are still to encode.
 QIM_EXPORT size_t encodedItemCount();
 

@@ -41,6 +41,13 @@ void CodecEngine::remove(uint64_t requestId) {
     m_items.erase(requestId);
 }
 
+bool CodecEngine::isReading(const ImageBuffer& image) const {
+    const MutexLock lock(m_lock);
+    return m_packing == &image || std::any_of(m_waiting.begin(), m_waiting.end(), [&](const Work& work) {
+               return work.side == CodecOp::ENCODE && work.image.get() == &image;
+           });
+}
+
 size_t CodecEngine::itemCount() const {
     const MutexLock lock(m_lock);
     return m_items.size();
@@ -111,6 +118,9 @@ std::optional<CodecEngine::Work> CodecEngine::begin(CodecOp side) {
             Work work = std::move(*ready);
             m_waiting.erase(ready);
             ++m_runningCount;
+            if (side == CodecOp::ENCODE) {
+                m_packing = work.image.get();
+            }
             return work;
         }
         m_changed.wait(lock);
@@ -120,6 +130,9 @@ std::optional<CodecEngine::Work> CodecEngine::begin(CodecOp side) {
 
 void CodecEngine::finish(const Work& work) {
     const MutexLock lock(m_lock);
+    if (work.side == CodecOp::ENCODE) {
+        m_packing = nullptr;
+    }
     if (work.item) {
         work.item->settled = true;
     }
@@ -130,6 +143,10 @@ void CodecEngine::finish(const Work& work) {
 void CodecEngine::runEncode(Work& work) {
     if (work.fate != CodecFate::FAIL) {
         work.item->picture = PackedPicture::pack(std::exchange(work.image, nullptr));
+    }
+    {
+        const MutexLock lock(m_lock);
+        m_packing = nullptr;  // Also in finish(), for work that never gets here.
     }
     const bool succeeded = work.item && work.item->picture;
     if (!succeeded) {

@@ -23,6 +23,8 @@ public:
     bool decode(uint64_t requestId, CodecFate fate) EXCLUDES(m_lock);
     void remove(uint64_t requestId) EXCLUDES(m_lock);
     size_t itemCount() const EXCLUDES(m_lock);
+    // Whether the image is still to be read, or is being read, by an encode.
+    bool isReading(const ImageBuffer& image) const EXCLUDES(m_lock);
 
     bool release(CodecOp side, uint64_t requestId, CodecFate fate) EXCLUDES(m_lock);
     void breakDown(CodecOp side) EXCLUDES(m_lock);
@@ -64,6 +66,7 @@ private:
     std::list<Work> m_waiting GUARDED_BY(m_lock);
     std::map<uint64_t, std::shared_ptr<Item>> m_items GUARDED_BY(m_lock);
     int m_runningCount GUARDED_BY(m_lock) = 0;
+    const ImageBuffer* m_packing GUARDED_BY(m_lock) = nullptr;  // The encoder's picture, while it reads it.
     bool m_stopped GUARDED_BY(m_lock) = false;
 };
 

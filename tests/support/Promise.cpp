@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "common/ImageAccess.h"
+#include "host/Codec.h"
+#include "host/plugins/adapter/AdapterControl.h"
 
 namespace qim::test {
 namespace {
@@ -19,10 +21,24 @@ void listHolds(const std::string& label, const Buffers& buffers, std::vector<std
     }
 }
 
+// Fails when an image comes back to the framework while the adapter or the codec may still use it.
+void expectNotInUse(uint32_t requestId, const StreamBufferPtr& buffer) {
+    const ImagePtr image = imageOf(buffer);
+    const std::optional<int32_t> fd = fdOf(image);
+    if (!fd) {
+        return;
+    }
+    EXPECT_FALSE(adapter::isWorkingOn(*fd))
+        << "request " << requestId << " handed back fd " << *fd << " while the adapter may still use it";
+    EXPECT_FALSE(host::isCodecReading(*image))
+        << "request " << requestId << " handed back fd " << *fd << " while the codec still reads it";
+}
+
 }  // namespace
 
 std::shared_ptr<Promise> Promise::watch(const Request& request,
                                         std::function<void(const Completion&)> observer) {
+    adapter::watchImagesInUse(true);
     auto promise = std::make_shared<Promise>(request);
     request->callback = [promise, own = request->callback,
                          observe = std::move(observer)](const Completion& completion) {
@@ -67,9 +83,17 @@ void Promise::check(const Completion& completion) {
     for (const StreamBufferPtr& buffer : completion.releasedBuffers) {
         EXPECT_TRUE(m_handedBack.insert(buffer).second)
             << "request " << m_requestId << " handed a buffer back twice";
+        expectNotInUse(m_requestId, buffer);
     }
     if (completion.status != IAlgoEntrance::STATUS_BUFFERS_RELEASED) {
         m_attachCountAtAnswer = attachCount();
+        if (!m_imagesAreShared) {
+            for (const Buffers* buffers : {&m_inputs, &m_outputs}) {
+                for (const host::HostStreamBufferPtr& buffer : *buffers) {
+                    expectNotInUse(m_requestId, buffer);
+                }
+            }
+        }
         if (!m_imagesAreShared) {
             EXPECT_THAT(lockedImages(), testing::IsEmpty()) << "at the final callback";
         }

@@ -7,6 +7,7 @@
 #include "common/Mutex.h"
 #include "host/NeverDestroyed.h"
 #include "host/plugins/adapter/AdapterControl.h"
+#include "host/plugins/adapter/Busy.h"
 #include "host/plugins/adapter/Client.h"
 
 namespace qim::adapter {
@@ -55,15 +56,34 @@ auto& scriptHook() {
     return host::neverDestroyed<host::Hook<std::function<void(const QIMRequestInterface&, Fate*)>>>();
 }
 
+bool accept(const QIMRequestInterface& request, QIMResultInterface* result, Fate fate);
+
 // Says whether the request is accepted.
 bool submit(const QIMRequestInterface& request, QIMResultInterface* result) {
+    // Taken before the script sees it, for a script may answer it from another thread at once.
+    const bool isTaken = isProcessing(request) && request.resultCallback != nullptr;
+    if (isTaken) {
+        busy().take(request);
+    }
     Fate fate = Fate::PROCESS;
     scriptHook().call(request, &fate);
+    if (!accept(request, result, fate)) {
+        if (isTaken) {
+            busy().letGo(request);
+        }
+        return false;
+    }
+    return true;
+}
+
+// Says whether the request is accepted.
+bool accept(const QIMRequestInterface& request, QIMResultInterface* result, Fate fate) {
     const DAK_COMMAND_TYPE command = request.request.commandType;
     const ClientPtr client = clientTable().clientOf(request);
     if (client && command == DAK_CMD_DESTROY) {
         clientTable().forget(request.request.clientContext);
         client->stop();
+        busy().letGoOfClient(request.request.clientContext);
     }
     if (fate == Fate::REFUSE || (!client && request.request.clientContext != nullptr)) {
         return false;
@@ -79,6 +99,7 @@ bool submit(const QIMRequestInterface& request, QIMResultInterface* result) {
         // The work is finished rather than dropped, because some requests survive a flush. Either way no
         // pixel is written once the framework has its buffers back.
         client->drain();
+        busy().letGoOfClient(request.request.clientContext);
     }
     return true;
 }
@@ -105,6 +126,14 @@ void drain() {
 bool send(const QIMRequestInterface& request, QIMResultInterface& result) {
     const ClientPtr client = clientTable().clientOf(request);
     return client && request.resultCallback != nullptr && client->send(request, result);
+}
+
+void watchImagesInUse(bool isWatching) {
+    busy().watch(isWatching);
+}
+
+bool isWorkingOn(int32_t fd) {
+    return busy().isWorkingOn(fd);
 }
 
 size_t clientCount() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "algo/dak/DakInterface.h"
@@ -60,6 +61,12 @@ QIM_EXPORT QIMResultInterface bufferCallFor(const QIMRequestInterface& request);
 // Passes any result to the request's result callable, on the calling thread. False, and nothing is
 // called, once the request's client has been destroyed.
 QIM_EXPORT bool send(const QIMRequestInterface& request, QIMResultInterface& result);
+
+// Whether the adapter may still read or write the image behind this fd for a request that it has taken:
+// from the submit call until the request's final result, its release of that input, an accepted flush or
+// abort of its client, or the client's end. Only requests taken while somebody watches are known.
+QIM_EXPORT void watchImagesInUse(bool isWatching);
+QIM_EXPORT bool isWorkingOn(int32_t fd);
 
 // The clients that have been created and not destroyed.
 QIM_EXPORT size_t clientCount();

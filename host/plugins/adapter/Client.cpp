@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/plugins/adapter/Busy.h"
 #include "host/plugins/adapter/Results.h"
 
 namespace qim::adapter {
@@ -36,7 +37,11 @@ bool Client::release(const QIMRequestInterface& request, Fate fate) {
 }
 
 bool Client::send(const QIMRequestInterface& request, QIMResultInterface& result) {
-    return m_callables.pass([&] { (*request.resultCallback)(&result); });
+    return m_callables.pass([&] {
+        // Said first, for the library may hand the images back before the callable returns.
+        busy().note(request, result);
+        (*request.resultCallback)(&result);
+    });
 }
 
 void Client::drain() {

@@ -1,6 +1,7 @@
 #include "host/plugins/adapter/Job.h"
 
 #include "host/plugins/adapter/AdapterControl.h"
+#include "host/plugins/adapter/Busy.h"
 #include "host/plugins/adapter/Results.h"
 
 namespace qim::adapter {
@@ -32,6 +33,7 @@ void Job::acquireOutputs() {
         return;
     }
     (*m_request.resultCallback)(&call);
+    busy().add(m_request, call.result.outputFrame);
 
     auto acquired = call.result.outputFrame.begin();
     for (size_t index = 0; index < m_outputs.size(); ++index) {
