@@ -62,6 +62,12 @@ function(qim_fetch_ultrahdr)
     cmake_path(GET loader PARENT_PATH QIM_RUNTIME_DIR)
     cmake_path(GET loader FILENAME QIM_RUNTIME_LOADER)
     qim_check_runtime(${QIM_RUNTIME_DIR} ${refetch})
+    # So that two machines can tell whether they test against the same runtime.
+    file(STRINGS ${QIM_DEPS_DIR}/VERSIONS versions)
+    message(STATUS "Programs run against the packages unpacked in ${QIM_DEPS_DIR}:")
+    foreach(version IN LISTS versions)
+        message(STATUS "  ${version}")
+    endforeach()
     return(PROPAGATE QIM_DEPS_DIR QIM_RUNTIME_DIR QIM_RUNTIME_LOADER)
 endfunction()
 
