@@ -29,13 +29,45 @@ function(qim_import_library name header package)
     endif()
 endfunction()
 
+# qim_check_runtime(<folder> <advice>): fails, with <advice>, unless <folder> holds the libraries that every
+# program loads from it.
+function(qim_check_runtime folder advice)
+    set(missing)
+    foreach(file IN ITEMS libc.so.6 libstdc++.so.6 libgcc_s.so.1 libjpeg.so.62 libuhdr.so)
+        if(NOT EXISTS ${folder}/${file})
+            list(APPEND missing ${file})
+        endif()
+    endforeach()
+    if(missing)
+        list(JOIN missing ", " missing)
+        message(FATAL_ERROR "${folder} lacks ${missing}.\n${advice}")
+    endif()
+endfunction()
+
 # Sets QIM_DEPS_DIR, QIM_RUNTIME_DIR (its libraries) and QIM_RUNTIME_LOADER (a file name in the latter).
 function(qim_fetch_ultrahdr)
     execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-ultrahdr ${QIM_DEBIAN_ARCH}
         OUTPUT_VARIABLE QIM_DEPS_DIR OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    # An unpacked folder that lost a file would otherwise show only as odd link errors, or programs that
+    # do not start.
+    set(refetch "Delete ${QIM_DEPS_DIR} and configure again, for scripts/fetch-ultrahdr to unpack it anew.")
     file(GLOB loader ${QIM_DEPS_DIR}/usr/lib/*/ld-linux*)
+    list(LENGTH loader loaders)
+    if(loaders EQUAL 0)
+        message(FATAL_ERROR "${QIM_DEPS_DIR} has no loader, usr/lib/*/ld-linux*.\n${refetch}")
+    elseif(loaders GREATER 1)
+        list(JOIN loader ", " loader)
+        message(FATAL_ERROR "${QIM_DEPS_DIR} has more than one loader: ${loader}.\n${refetch}")
+    endif()
     cmake_path(GET loader PARENT_PATH QIM_RUNTIME_DIR)
     cmake_path(GET loader FILENAME QIM_RUNTIME_LOADER)
+    qim_check_runtime(${QIM_RUNTIME_DIR} ${refetch})
+    # So that two machines can tell whether they test against the same runtime.
+    file(STRINGS ${QIM_DEPS_DIR}/VERSIONS versions)
+    message(STATUS "Programs run against the packages unpacked in ${QIM_DEPS_DIR}:")
+    foreach(version IN LISTS versions)
+        message(STATUS "  ${version}")
+    endforeach()
     return(PROPAGATE QIM_DEPS_DIR QIM_RUNTIME_DIR QIM_RUNTIME_LOADER)
 endfunction()
 
