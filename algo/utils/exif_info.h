@@ -90,7 +90,8 @@ QIM_EXPORT std::vector<uint32_t> toExifLatLong(double coordinate);
 // With `isSupportP3`, EXIF_ICC_INFO follows the new segment and replaces any profile that the image had.
 //
 // Returns -1 and changes nothing when there is no such segment, when the result would not fit, when the data
-// holds a second EXIF segment, and when the move would invalidate the offsets of a multi-picture index.
+// holds a second EXIF segment, when the move would invalidate the offsets of a multi-picture index, and when
+// a removed segment would leave stray bytes that read as a marker.
 QIM_EXPORT int writeJpegExif(uint8_t* buffer, int length, int bufferSize,
                              const std::vector<ExifInfo>& entries, int isSupportP3);
 

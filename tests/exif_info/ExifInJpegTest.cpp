@@ -5,6 +5,8 @@
 #include <string>
 
 #include <jpeglib.h>  // Needs FILE.
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "algo/utils/exif_info.h"
 #include "common/Log.h"
@@ -105,6 +107,12 @@ TEST(WriteJpegExif, ChangesNothingButTheSegmentsThatItReplaces) {
     }
 }
 
+Bytes segmentAt(const Bytes& file, size_t offset) {
+    const ByteReader reader(file);
+    const auto found = reader.slice(offset, 2 + reader.read<uint16_t>(offset + 2).value_or(0));
+    return found ? Bytes(found->begin(), found->end()) : Bytes();
+}
+
 // Also behind JFIF, where it stays, as desktop programs write it.
 TEST(WriteJpegExif, AddsToTheEntriesOfAnExistingSegment) {
     for (const Bytes& lead : {xmpSegment(), jfifSegment()}) {
@@ -139,11 +147,14 @@ TEST(WriteJpegExif, RefusesWhatItWouldDamage) {
         {jpegWith({jfifSegment(), pictureIndex(), iccChunk(1)}), "multi-picture index"},
         {jpegWith({jfifSegment(), xmpSegment(), exif, exif}), "would keep the Exif segment"},
         {jpegWith({exif, jfifSegment(), exif}), "would keep the Exif segment"},
-        // Without the ICC chunk, the bytes behind it read as another Exif segment.
+        // Without the segment that goes, the stray 0xFF in front of it and the byte behind it make a marker:
+        // another Exif segment, or the end of the image.
         {jpegWith({jfifSegment(), text("\xFF\xFF"s), iccChunk(1),
                    text("\xE1\0\x08"
                         "Exif\0\0"s)}),
-         "would have more than one Exif segment"},
+         "would make a marker of the bytes at"},
+        {jpegWith({jfifSegment(), text("\xFF"s), iccChunk(1), iccChunk(2), text("\xD9"s)}),
+         "would make a marker of the bytes at"},
     };
     for (const auto& [data, reason] : cases) {
         LogCapture log;
@@ -157,6 +168,45 @@ TEST(WriteJpegExif, RefusesWhatItWouldDamage) {
     Bytes file = jpegWith({jfifSegment()});
     EXPECT_EQ(writeJpegExif(file.data(), 4096, asInt(file.size()), kEntries, 0), -1);
     EXPECT_EQ(writeJpegExif(nullptr, 0, 4096, kEntries, 0), -1);
+}
+
+// A file of `size` bytes that begins with `readable`; the pages behind those fault when they are touched.
+class GuardedFile {
+public:
+    GuardedFile(const Bytes& readable, size_t size) : m_size(size) {
+        const size_t page = sysconf(_SC_PAGESIZE);
+        const size_t guardBegin = (readable.size() + page - 1) / page * page;
+        EXPECT_LT(guardBegin, size);
+        m_bytes = static_cast<uint8_t*>(
+            mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        std::copy(readable.begin(), readable.end(), m_bytes);
+        EXPECT_EQ(mprotect(m_bytes + guardBegin, m_size - guardBegin, PROT_NONE), 0);
+    }
+    ~GuardedFile() { munmap(m_bytes, m_size); }
+
+    uint8_t* data() const { return m_bytes; }
+    int size() const { return asInt(m_size); }
+    Bytes first(size_t count) const { return {m_bytes, m_bytes + count}; }
+
+private:
+    size_t m_size;
+    uint8_t* m_bytes;
+};
+
+// The image data of a large file is neither read nor moved when the new segment has the old one's size.
+TEST(WriteJpegExif, ReadsNoImageDataForASegmentOfTheSameSize) {
+    constexpr size_t kFileSize = 1 << 20;
+    // The next edit keeps the size of a segment as an edit leaves it.
+    const std::optional<Bytes> once = written(jpegWith({cameraSegment(ByteOrder::LittleEndian)}), 4096);
+    ASSERT_TRUE(once);
+    const Bytes front =
+        join({Bytes(once->begin(), once->end() - asInt(scan().size())), segmentAt(scan(), 0)});
+    const std::optional<Bytes> twice = written(join({front, Bytes(100)}), front.size() + 100);
+    ASSERT_TRUE(twice);
+
+    const GuardedFile file(front, kFileSize);
+    EXPECT_EQ(writeJpegExif(file.data(), file.size(), file.size(), kEntries, 0), file.size());
+    EXPECT_EQ(file.first(front.size()), Bytes(twice->begin(), twice->begin() + asInt(front.size())));
 }
 
 TEST(WriteJpegExif, LeavesOutAMalformedEntry) {

@@ -93,10 +93,7 @@ void run(Bytes file, FuzzedDataProvider& choices) {
         return;
     }
     buffer.resize(length);
-    // Dropping a broken file's ICC chunk may change how what follows it is read, so a reader need not find
-    // the new segment there; it never finds two.
-    const size_t exifCount = exifSegments(buffer).size();
-    QIM_CHECK(addsProfile ? exifCount <= 1 : exifCount == 1);
+    QIM_CHECK(exifSegments(buffer).size() == 1);
     if (addsProfile) {
         QIM_CHECK(std::search(buffer.begin(), buffer.end(), EXIF_ICC_INFO.begin(), EXIF_ICC_INFO.end()) !=
                   buffer.end());
