@@ -35,7 +35,8 @@ struct NewHead {
 
 // Where the new segments go, and which of the old ones they take the place of.
 struct Edit {
-    size_t offset;  // Of the segment that the new ones replace, or stand in front of.
+    size_t offset;                    // Of the segment that the new ones replace, or stand in front of.
+    std::optional<size_t> takenExif;  // An Exif segment further on whose entries they carry.
     Bytes newSegments;
     bool dropsOldProfile;
 };
@@ -88,7 +89,7 @@ std::optional<NewHead> planHead(Bytes data, const Edit& edit) {
             head.replace(data, segment->begin, isReplaced ? segment->end() : segment->begin,
                          edit.newSegments);
             isPlaced = true;
-        } else if (edit.dropsOldProfile && segment->isIccChunk()) {
+        } else if (segment->begin == edit.takenExif || (edit.dropsOldProfile && segment->isIccChunk())) {
             head.replace(data, segment->begin, segment->end(), {});
             isKept = false;
         } else if (segment->isExif()) {
@@ -157,14 +158,15 @@ std::vector<uint8_t> serialise(ExifHelper& editor, const std::vector<ExifInfo>& 
     return segments;
 }
 
-// The Exif segment that the editor is to take up when it has stopped at an APP0 segment in front of it.
+// The Exif segment whose entries the new one is to carry when the editor has stopped at an APP0 segment in
+// front of it.
 std::optional<Segment> exifBehindApp0(Bytes data, size_t editorOffset) {
     const ByteReader file(data);
     if (markerAt(file, editorOffset) != APP0) {
         return std::nullopt;
     }
     for (auto segment = nextSegment(file, 0); segment; segment = nextSegment(file, segment->end())) {
-        if (segment->isExif()) {
+        if (segment->begin > editorOffset && segment->isExif()) {
             return segment;
         }
     }
@@ -197,20 +199,21 @@ int writeJpegExif(uint8_t* buffer, int length, int bufferSize, const std::vector
         return kFailed;
     }
     ExifHelper editor;
-    int initSize = editor.readFrom(buffer, length);
-    int exifOffset = editor.getExifDataOffset();
+    const int initSize = editor.readFrom(buffer, length);
+    const int exifOffset = editor.getExifDataOffset();
     if (initSize < 1 || exifOffset < 0) {
         QIM_LOGI("Gainmap exif write exif failed, initSize %d exifOffset %d", initSize, exifOffset);
         return kFailed;
     }
-    // As desktop programs write it: the new entries join the old ones, and JFIF stays in front.
+    // The new segment takes the APP0 segment's place, as a fresh one does, and the Exif segment behind it
+    // goes, so that the file holds one segment with the old entries and the new, where readers look for it
+    // first.
     const std::span data(buffer, static_cast<size_t>(length));
-    if (const std::optional<Segment> exif = exifBehindApp0(data, exifOffset)) {
-        QIM_LOGI("Gainmap exif edits the Exif segment at %zu behind the APP0 segment at %d", exif->begin,
-                 exifOffset);
-        editor.init(data.subspan(exif->begin));
-        initSize = asInt(exif->end() - exif->begin);
-        exifOffset = asInt(exif->begin);
+    const std::optional<Segment> takenExif = exifBehindApp0(data, exifOffset);
+    if (takenExif) {
+        QIM_LOGI("Gainmap exif takes the entries of the Exif segment at %zu behind the APP0 segment at %d",
+                 takenExif->begin, exifOffset);
+        editor.init(data.subspan(takenExif->begin));
     }
 
     const std::vector<uint8_t> segments = serialise(editor, entries, isSupportP3);
@@ -223,7 +226,8 @@ int writeJpegExif(uint8_t* buffer, int length, int bufferSize, const std::vector
         "Gainmap exif write exif initSize %d exifOffset %d afterSize %d currentByteAlign %d tiffByteAlign %c",
         initSize, exifOffset, afterSize, editor.currentByteAlign(), editor.getByteAlignInfo());
 
-    const Edit edit{static_cast<size_t>(exifOffset), segments, isSupportP3 != 0};
+    const Edit edit{static_cast<size_t>(exifOffset),
+                    takenExif ? std::optional(takenExif->begin) : std::nullopt, segments, isSupportP3 != 0};
     const std::optional<int> newLength =
         placeSegments({buffer, static_cast<size_t>(bufferSize)}, static_cast<size_t>(length), edit);
     if (!newLength) {
