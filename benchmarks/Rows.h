@@ -13,6 +13,8 @@ void growth(benchmark::State& state);
 void flush(benchmark::State& state);
 void ultraHdr(benchmark::State& state);
 void exifEdit(benchmark::State& state);
+void exifInPhoto(benchmark::State& state);
+void exifGrowingInPhoto(benchmark::State& state);
 void records(benchmark::State& state);
 
 }  // namespace qim::bench

@@ -24,10 +24,11 @@ struct Row {
 
 // Growth comes first: the heap that other rows leave behind would hide it.
 constexpr Row kRows[] = {
-    {"growth", growth, 1, "1.05"},          {"latency", latency, 101, "3.0"},
-    {"throughput", throughput, 301, "1.8"}, {"allocations", allocations, 1, "12"},
-    {"image-size", imageSize, 301, "1.1"},  {"flush", flush, 101, "2.0"},
-    {"ultrahdr", ultraHdr, 31, "1.05"},     {"exif", exifEdit, 301, "0.5"},
+    {"growth", growth, 1, "1.05"},           {"latency", latency, 101, "3.0"},
+    {"throughput", throughput, 301, "1.8"},  {"allocations", allocations, 1, "12"},
+    {"image-size", imageSize, 301, "1.1"},   {"flush", flush, 101, "2.0"},
+    {"ultrahdr", ultraHdr, 31, "1.05"},      {"exif", exifEdit, 301, "0.5"},
+    {"exif-photo", exifInPhoto, 101, "0.5"}, {"exif-photo-grows", exifGrowingInPhoto, 101, "1.0"},
     {"records", records, 301, "1.2"},
 };
 

@@ -85,12 +85,14 @@ QIM_EXPORT std::vector<uint32_t> toExifLatLong(double coordinate);
 //
 // With a length of 0 the segment starts the buffer, and the result is 0. Otherwise it takes the place of the
 // EXIF segment, or else of the first APP0 segment; the rest of the data moves, and the result is the new
-// length. The entries of a replaced EXIF segment are kept, unless the data starts with that segment.
+// length. The entries of a replaced EXIF segment are kept, unless the data starts with that segment. In place
+// of an APP0 segment, the new one also carries the entries of the EXIF segment behind it, which is removed.
 //
 // With `isSupportP3`, EXIF_ICC_INFO follows the new segment and replaces any profile that the image had.
 //
 // Returns -1 and changes nothing when there is no such segment, when the result would not fit, when the data
-// holds a second EXIF segment, and when the move would invalidate the offsets of a multi-picture index.
+// holds a second EXIF segment, when the move would invalidate the offsets of a multi-picture index, and when
+// a removed segment would leave stray bytes that read as a marker.
 QIM_EXPORT int writeJpegExif(uint8_t* buffer, int length, int bufferSize,
                              const std::vector<ExifInfo>& entries, int isSupportP3);
 

@@ -78,19 +78,20 @@ TEST_F(MarkerWalkTest, RepairClosesTheGapsAndLeavesTheLastBytes) {
     EXPECT_EQ(exif.getICCDataOffset(), 20);
 }
 
-// As in a decoder, the marker and its length field make the segment, however short the length says it is:
-// removing the field would make the next marker the length.
-TEST_F(MarkerWalkTest, RepairDoesNotTakeAShortLengthForStrays) {
+// A length field counts itself, so one of 0 or 1 makes a file that no decoder reads. Both walks refuse it,
+// and the repair moves nothing, not even strays that it has passed.
+TEST_F(MarkerWalkTest, BothWalksRefuseALengthShorterThanItsField) {
     for (const Bytes& shortSegment :
          {Bytes{0xFF, APP0, 0, 0}, Bytes{0xFF, APP0, 0, 1}, Bytes{0xFF, kComment, 0, 0}}) {
-        const Bytes original = jpegWith({shortSegment, table});
-        Bytes file = original;
-        EXPECT_EQ(repair(file), 0);
-        EXPECT_EQ(file, original);
-
-        file = jpegWith({shortSegment, {0, 0}, table});
-        EXPECT_EQ(repair(file), 0);
-        EXPECT_EQ(withoutLast(2, file), original);
+        for (const Bytes& original :
+             {jpegWith({shortSegment, table}), jpegWith({shortSegment, {0, 0}, table}),
+              jpegWith({icc, {0, 0}, shortSegment, table})}) {
+            Bytes file = original;
+            EXPECT_EQ(walk(file), -1);
+            EXPECT_EQ(repair(file), -1);
+            EXPECT_EQ(file, original);
+            EXPECT_THAT(log.messages().back(), testing::EndsWith("is shorter than its field!"));
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include <jpeglib.h>  // Needs FILE.
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "algo/utils/exif_info.h"
 #include "common/Log.h"
@@ -105,19 +107,32 @@ TEST(WriteJpegExif, ChangesNothingButTheSegmentsThatItReplaces) {
     }
 }
 
-// Also behind JFIF, where it stays, as desktop programs write it.
+Bytes segmentAt(const Bytes& file, size_t offset) {
+    const ByteReader reader(file);
+    const auto found = reader.slice(offset, 2 + reader.read<uint16_t>(offset + 2).value_or(0));
+    return found ? Bytes(found->begin(), found->end()) : Bytes();
+}
+
+// Behind JFIF, the new segment takes the APP0 segment's place, and the old one goes.
 TEST(WriteJpegExif, AddsToTheEntriesOfAnExistingSegment) {
-    for (const Bytes& lead : {xmpSegment(), jfifSegment()}) {
-        for (const ByteOrder order : {ByteOrder::BigEndian, ByteOrder::LittleEndian}) {
-            const std::optional<Bytes> file = written(jpegWith({lead, cameraSegment(order)}), 4096);
+    const Bytes note = segment(kComment, text("note"s));
+    for (const ByteOrder order : {ByteOrder::BigEndian, ByteOrder::LittleEndian}) {
+        const Bytes camera = cameraSegment(order);
+        const struct {
+            Bytes before;
+            Bytes inFront;  // Of the new segment.
+            Bytes behind;
+        } cases[] = {
+            {jpegWith({xmpSegment(), camera}), xmpSegment(), {}},
+            {jpegWith({jfifSegment(), camera}), {}, {}},
+            {jpegWith({jfifSegment(), note, camera}), {}, note},
+        };
+        for (const auto& [before, inFront, behind] : cases) {
+            const std::optional<Bytes> file = written(before, 4096);
             ASSERT_TRUE(file);
 
-            const size_t offset = 2 + lead.size();
-            const auto app1 =
-                ByteReader(*file).slice(offset, 2 + ByteReader(*file).read<uint16_t>(offset + 2).value_or(0));
-            ASSERT_TRUE(app1);
-            const Bytes exif(app1->begin(), app1->end());
-            EXPECT_EQ(file, jpegWith({lead, exif}));
+            const Bytes exif = segmentAt(*file, 2 + inFront.size());
+            EXPECT_EQ(file, jpegWith({inFront, exif, behind}));
             LibExifView view = readWithLibExif(exif);
             EXPECT_EQ(view.values["Orientation"], "Top-left");
             EXPECT_EQ(view.values["Make"], "Acme Optics");
@@ -139,11 +154,16 @@ TEST(WriteJpegExif, RefusesWhatItWouldDamage) {
         {jpegWith({jfifSegment(), pictureIndex(), iccChunk(1)}), "multi-picture index"},
         {jpegWith({jfifSegment(), xmpSegment(), exif, exif}), "would keep the Exif segment"},
         {jpegWith({exif, jfifSegment(), exif}), "would keep the Exif segment"},
-        // Without the ICC chunk, the bytes behind it read as another Exif segment.
+        // Without the segment that goes, the stray 0xFF in front of it and the byte behind it make a marker:
+        // another Exif segment, the end of the image, or a table that hides the frame.
         {jpegWith({jfifSegment(), text("\xFF\xFF"s), iccChunk(1),
                    text("\xE1\0\x08"
                         "Exif\0\0"s)}),
-         "would have more than one Exif segment"},
+         "would make a marker of the bytes at"},
+        {jpegWith({jfifSegment(), text("\xFF"s), iccChunk(1), iccChunk(2), text("\xD9"s)}),
+         "would make a marker of the bytes at"},
+        {jpegWith({jfifSegment(), text("\xFF"s), exif, text("\xDB\0\x20"s)}),
+         "would make a marker of the bytes at"},
     };
     for (const auto& [data, reason] : cases) {
         LogCapture log;
@@ -157,6 +177,45 @@ TEST(WriteJpegExif, RefusesWhatItWouldDamage) {
     Bytes file = jpegWith({jfifSegment()});
     EXPECT_EQ(writeJpegExif(file.data(), 4096, asInt(file.size()), kEntries, 0), -1);
     EXPECT_EQ(writeJpegExif(nullptr, 0, 4096, kEntries, 0), -1);
+}
+
+// A file of `size` bytes that begins with `readable`; the pages behind those fault when they are touched.
+class GuardedFile {
+public:
+    GuardedFile(const Bytes& readable, size_t size) : m_size(size) {
+        const size_t page = sysconf(_SC_PAGESIZE);
+        const size_t guardBegin = (readable.size() + page - 1) / page * page;
+        EXPECT_LT(guardBegin, size);
+        m_bytes = static_cast<uint8_t*>(
+            mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        std::copy(readable.begin(), readable.end(), m_bytes);
+        EXPECT_EQ(mprotect(m_bytes + guardBegin, m_size - guardBegin, PROT_NONE), 0);
+    }
+    ~GuardedFile() { munmap(m_bytes, m_size); }
+
+    uint8_t* data() const { return m_bytes; }
+    int size() const { return asInt(m_size); }
+    Bytes first(size_t count) const { return {m_bytes, m_bytes + count}; }
+
+private:
+    size_t m_size;
+    uint8_t* m_bytes;
+};
+
+// The image data of a large file is neither read nor moved when the new segment has the old one's size.
+TEST(WriteJpegExif, ReadsNoImageDataForASegmentOfTheSameSize) {
+    constexpr size_t kFileSize = 1 << 20;
+    // The next edit keeps the size of a segment as an edit leaves it.
+    const std::optional<Bytes> once = written(jpegWith({cameraSegment(ByteOrder::LittleEndian)}), 4096);
+    ASSERT_TRUE(once);
+    const Bytes front =
+        join({Bytes(once->begin(), once->end() - asInt(scan().size())), segmentAt(scan(), 0)});
+    const std::optional<Bytes> twice = written(join({front, Bytes(100)}), front.size() + 100);
+    ASSERT_TRUE(twice);
+
+    const GuardedFile file(front, kFileSize);
+    EXPECT_EQ(writeJpegExif(file.data(), file.size(), file.size(), kEntries, 0), file.size());
+    EXPECT_EQ(file.first(front.size()), Bytes(twice->begin(), twice->begin() + asInt(front.size())));
 }
 
 TEST(WriteJpegExif, LeavesOutAMalformedEntry) {
@@ -209,6 +268,15 @@ Bytes decodedRow(const Bytes& file) {
     return pixels;
 }
 
+// The EXIF payload's offset and size, then the profile's; 7 for what was left alone.
+using Payloads = std::optional<std::array<uint32_t, 4>>;
+
+Payloads payloadsOf(const Bytes& file) {
+    std::array<uint32_t, 4> found{7, 7, 7, 7};
+    return ReadExifJpegR(file.data(), file.size(), found[1], found[0], found[3], found[2]) ? Payloads(found)
+                                                                                           : Payloads();
+}
+
 TEST(WriteJpegExif, MakesAFileThatOtherProgramsRead) {
     GUBExifInfoForWrite capture = updateJpegEncode(nullptr);
     capture.exposureTime = 10'000'000;
@@ -227,6 +295,26 @@ TEST(WriteJpegExif, MakesAFileThatOtherProgramsRead) {
     EXPECT_EQ(
         runExifTool("-a -s3 -ExposureTime -FNumber -GPSPosition# -InteropIndex# -ProfileDescription", *twice),
         "1/100\n1.8\n48.125 -11.5\nR98\nDisplay P3\n");
+}
+
+// libjpeg writes JFIF first; a camera's Exif segment is put behind it.
+TEST(WriteJpegExif, WritesBehindJfifWhatOtherProgramsRead) {
+    const Bytes grey = greyJpeg();
+    ASSERT_TRUE(ByteReader(grey).matches(2, "\xFF\xE0"));
+    const auto behindJfif = static_cast<std::ptrdiff_t>(2 + segmentAt(grey, 2).size());
+    const Bytes file = join({{grey.begin(), grey.begin() + behindJfif},
+                             cameraSegment(ByteOrder::BigEndian),
+                             {grey.begin() + behindJfif, grey.end()}});
+
+    const std::optional<Bytes> edited = written(file, file.size() + 4096, true);
+    ASSERT_TRUE(edited);
+
+    const size_t exifSize = segmentAt(*edited, 2).size();
+    EXPECT_THAT(payloadsOf(*edited), Optional(ElementsAre(6, exifSize - 4, exifSize + 6, 562)));
+    EXPECT_EQ(decodedRow(*edited), Bytes(8, 200));
+    EXPECT_EQ(
+        runExifTool("-a -s3 -JFIFVersion -Orientation# -Make -ExposureTime -ProfileDescription", *edited),
+        "1\nAcme Optics\n1/250\nDisplay P3\n");
 }
 
 TEST(PackageJpegR, FitsItsBufferAndTurnsTheSizeWithThePicture) {
@@ -248,15 +336,6 @@ TEST(PackageJpegR, FitsItsBufferAndTurnsTheSizeWithThePicture) {
         EXPECT_EQ(view.values["MakerNote"], "4 bytes undefined data");
         EXPECT_THAT(std::string(buffer.begin(), buffer.end()), testing::Not(HasSubstr("ICC_PROFILE")));
     }
-}
-
-// The EXIF payload's offset and size, then the profile's; 7 for what was left alone.
-using Payloads = std::optional<std::array<uint32_t, 4>>;
-
-Payloads payloadsOf(const Bytes& file) {
-    std::array<uint32_t, 4> found{7, 7, 7, 7};
-    return ReadExifJpegR(file.data(), file.size(), found[1], found[0], found[3], found[2]) ? Payloads(found)
-                                                                                           : Payloads();
 }
 
 TEST(ReadExifJpegR, LocatesThePayloads) {

@@ -40,16 +40,16 @@ std::vector<size_t> exifSegments(const Bytes& file) {
     return found;
 }
 
-// The new segment stands between what was in front of the old one and what was behind it. The old one is
-// that which the editor finds, or the EXIF segment behind the APP0 segment that it finds.
+size_t segmentEnd(const Bytes& file, size_t begin) {
+    return begin + jpeg::kMarkerSize + ByteReader(file).read<uint16_t>(begin + jpeg::kMarkerSize).value_or(0);
+}
+
+// The new segment stands where the editor found the old one or an APP0 segment, and what was behind that
+// stays, but for an Exif segment behind the APP0 segment, whose entries the new one carries.
 void checkReplacement(Bytes before, Bytes after, const ExifInfo& written) {
     ExifHelper old;
     old.readFrom(before.data(), static_cast<int32_t>(before.size()));
-    size_t begin = old.getExifDataOffset();
-    if (const std::vector<size_t> exif = exifSegments(before);
-        jpeg::markerAt(ByteReader(before), begin) == jpeg::APP0 && !exif.empty()) {
-        begin = exif.front();
-    }
+    const size_t begin = old.getExifDataOffset();
     QIM_CHECK(std::equal(before.begin(), before.begin() + begin, after.begin()));
 
     ExifHelper exif;
@@ -57,14 +57,18 @@ void checkReplacement(Bytes before, Bytes after, const ExifInfo& written) {
     IFDEntry entry;
     QIM_CHECK(exif.readExif({written.ifd, written.tag}, entry) && entry.value == written.value);
 
-    const size_t oldEnd =
-        begin + jpeg::kMarkerSize + ByteReader(before).read<uint16_t>(begin + 2).value_or(0);
-    const auto rest = std::span(after).subspan(begin + jpeg::kMarkerSize + exif.app1Length);
-    const auto isRestOf = [&](size_t from) {
-        return std::equal(before.begin() + from, before.end(), rest.begin(), rest.end());
-    };
+    const size_t oldEnd = segmentEnd(before, begin);
+    Bytes behind(before.begin() + oldEnd, before.end());
+    const std::vector<size_t> exifs = exifSegments(before);
+    const auto taken =
+        std::find_if(exifs.begin(), exifs.end(), [&](size_t offset) { return offset > begin; });
+    if (jpeg::markerAt(ByteReader(before), begin) == jpeg::APP0 && taken != exifs.end()) {
+        behind.erase(behind.begin() + static_cast<std::ptrdiff_t>(*taken - oldEnd),
+                     behind.begin() + static_cast<std::ptrdiff_t>(segmentEnd(before, *taken) - oldEnd));
+    }
+    const Bytes rest(after.begin() + begin + jpeg::kMarkerSize + exif.app1Length, after.end());
     // An APP1 segment that the data starts with is kept, unless it is EXIF.
-    QIM_CHECK(isRestOf(oldEnd) || (begin == 0 && isRestOf(0)));
+    QIM_CHECK(rest == behind || (begin == 0 && rest == before));
 }
 
 }  // namespace
@@ -93,10 +97,7 @@ void run(Bytes file, FuzzedDataProvider& choices) {
         return;
     }
     buffer.resize(length);
-    // Dropping a broken file's ICC chunk may change how what follows it is read, so a reader need not find
-    // the new segment there; it never finds two.
-    const size_t exifCount = exifSegments(buffer).size();
-    QIM_CHECK(addsProfile ? exifCount <= 1 : exifCount == 1);
+    QIM_CHECK(exifSegments(buffer).size() == 1);
     if (addsProfile) {
         QIM_CHECK(std::search(buffer.begin(), buffer.end(), EXIF_ICC_INFO.begin(), EXIF_ICC_INFO.end()) !=
                   buffer.end());

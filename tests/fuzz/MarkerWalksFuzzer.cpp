@@ -15,8 +15,11 @@ bool isKnown(uint8_t code) {
     return (code >= 0xC0 && code <= 0xEF && code != 0xDC && code != 0xDE && code != 0xDF) || code == 0xFE;
 }
 
-// Moves the rest of the buffer over each run of strays, and starts again.
-bool repairSlowly(Bytes& file) {
+enum class Repair { DONE, FAILED, REFUSED };
+
+// Moves the rest of the buffer over each run of strays, and starts again. A length shorter than its own field
+// refuses the file.
+Repair repairSlowly(Bytes& file) {
     size_t end = file.size();
     for (size_t position = 0, strays = 0; position + kMarkerSize <= end;) {
         const uint8_t code = file[position + 1];
@@ -24,17 +27,24 @@ bool repairSlowly(Bytes& file) {
             ++position;
             ++strays;
         } else if (code == SOS) {
-            return true;
+            return Repair::DONE;
         } else if (strays > 0) {
             std::copy(file.begin() + position, file.end(), file.begin() + position - strays);
             end -= strays;
             position = strays = 0;
+        } else if (!hasLength(code)) {
+            position += kMarkerSize;
+        } else if (const auto length =
+                       ByteReader(std::span(file).first(end)).read<uint16_t>(position + kMarkerSize);
+                   !length) {
+            return Repair::FAILED;
+        } else if (*length < kLengthSize) {
+            return Repair::REFUSED;
         } else {
-            const size_t length = ByteReader(file).read<uint16_t>(position + kMarkerSize).value_or(0);
-            position += kMarkerSize + (hasLength(code) ? std::max(length, kLengthSize) : 0);
+            position += kMarkerSize + *length;
         }
     }
-    return false;
+    return Repair::FAILED;
 }
 
 void checkProfileOffset(const ExifHelper& exif, const Bytes& file) {
@@ -54,15 +64,18 @@ void run(Bytes file, FuzzedDataProvider&) {
     walker.readHeaderInfo(file.data(), length);
     checkProfileOffset(walker, file);
 
-    Bytes expected = file;
+    const Bytes original = file;
     ExifHelper repairer;
     const bool isRepaired = repairer.readAndRepairJPGA(file.data(), length) == 0;
     if (isRepaired) {
         checkProfileOffset(repairer, file);
     }
-    if (length >= 5 && file.size() <= kLargestSlowRepair && expected[0] == kMarkerPrefix) {
-        QIM_CHECK(repairSlowly(expected) == isRepaired);
+    if (length >= 5 && file.size() <= kLargestSlowRepair && original[0] == kMarkerPrefix) {
+        Bytes expected = original;
+        const Repair repair = repairSlowly(expected);
+        QIM_CHECK((repair == Repair::DONE) == isRepaired);
         QIM_CHECK(!isRepaired || file == expected);
+        QIM_CHECK(repair != Repair::REFUSED || file == original);
     }
 }
 

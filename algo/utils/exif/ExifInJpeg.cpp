@@ -33,30 +33,82 @@ struct NewHead {
     }
 };
 
+// Where the new segments go, and which of the old ones they take the place of.
+struct Edit {
+    size_t offset;                    // Of the segment that the new ones replace, or stand in front of.
+    std::optional<size_t> takenExif;  // An Exif segment further on whose entries they carry.
+    Bytes newSegments;
+    bool dropsOldProfile;
+};
+
+// Removing a segment brings the bytes on either side of it together. Where readers scan a stray 0xFF in front
+// of it, the byte behind it would make a marker of that 0xFF, and what follows would be read otherwise.
+class Joins {
+public:
+    // The walk has stepped from `walked` to a segment at `begin`; the bytes between are strays, and stay.
+    bool keep(Bytes data, size_t walked, size_t begin) {
+        if (begin > walked) {
+            if (!isSafe(data[walked])) {
+                return false;
+            }
+            m_endsInFill = data[begin - 1] == kMarkerPrefix;
+        }
+        return true;
+    }
+    void keepSegment() { m_endsInFill = false; }
+
+    // What comes behind the last segment walked over.
+    bool end(Bytes data, size_t walked) const { return walked == data.size() || isSafe(data[walked]); }
+
+private:
+    bool isSafe(uint8_t next) const {
+        return !m_endsInFill || !(hasLength(next) || isOneOf(next, {SOS, EOI}));
+    }
+
+    bool m_endsInFill = false;  // What the new file holds so far ends in a 0xFF that readers scan.
+};
+
 // The size to replace is taken from the data, since for a segment at offset 0 the editor does not report it.
-std::optional<NewHead> planHead(Bytes data, size_t exifOffset, Bytes newSegments, bool dropsOldProfile) {
+std::optional<NewHead> planHead(Bytes data, const Edit& edit) {
     const ByteReader file(data);
     NewHead head;
+    Joins joins;
     bool isPlaced = false;
+    size_t walked = 0;
     size_t movableEnd = data.size();
-    for (auto segment = nextSegment(file, 0); segment; segment = nextSegment(file, segment->end())) {
-        if (segment->begin == exifOffset) {
+    for (auto segment = nextSegment(file, 0); segment;
+         walked = segment->end(), segment = nextSegment(file, walked)) {
+        if (!joins.keep(data, walked, segment->begin)) {
+            QIM_LOGE("exif not written: a removed segment would make a marker of the bytes at %zu", walked);
+            return std::nullopt;
+        }
+        bool isKept = true;
+        if (segment->begin == edit.offset) {
             // Any other APP1 segment, such as XMP, stays behind the new one.
             const bool isReplaced = segment->code == APP0 || segment->isExif();
-            head.replace(data, segment->begin, isReplaced ? segment->end() : segment->begin, newSegments);
+            head.replace(data, segment->begin, isReplaced ? segment->end() : segment->begin,
+                         edit.newSegments);
             isPlaced = true;
+        } else if (segment->begin == edit.takenExif || (edit.dropsOldProfile && segment->isIccChunk())) {
+            head.replace(data, segment->begin, segment->end(), {});
+            isKept = false;
         } else if (segment->isExif()) {
             // Readers would take whichever comes first.
             QIM_LOGE("exif not written: the file would keep the Exif segment at offset %zu", segment->begin);
             return std::nullopt;
-        } else if (dropsOldProfile && segment->isIccChunk()) {
-            head.replace(data, segment->begin, segment->end(), {});
         } else if (segment->isMultiPictureIndex()) {
             movableEnd = std::min(movableEnd, segment->begin);
         }
+        if (isKept) {
+            joins.keepSegment();
+        }
+    }
+    if (!joins.end(data, walked)) {
+        QIM_LOGE("exif not written: a removed segment would make a marker of the bytes at %zu", walked);
+        return std::nullopt;
     }
     if (!isPlaced) {
-        QIM_LOGE("exif not written: no whole segment begins at offset %zu", exifOffset);
+        QIM_LOGE("exif not written: no whole segment begins at offset %zu", edit.offset);
         return std::nullopt;
     }
     // The index holds the distance from itself to each further picture.
@@ -67,40 +119,25 @@ std::optional<NewHead> planHead(Bytes data, size_t exifOffset, Bytes newSegments
     return head;
 }
 
-size_t countExifSegments(Bytes data) {
-    const ByteReader file(data);
-    size_t count = 0;
-    for (auto segment = nextSegment(file, 0); segment; segment = nextSegment(file, segment->end())) {
-        count += segment->isExif() ? 1 : 0;
-    }
-    return count;
-}
-
-// Returns the new length.
-std::optional<int> placeSegments(std::span<uint8_t> buffer, size_t length, size_t exifOffset,
-                                 Bytes newSegments, bool dropsOldProfile) {
-    const std::optional<NewHead> head =
-        length == 0 ? NewHead{{newSegments.begin(), newSegments.end()}}
-                    : planHead(buffer.first(length), exifOffset, newSegments, dropsOldProfile);
+// Returns the new length. The data behind the head moves at most once, and only when the head's size changes.
+std::optional<int> placeSegments(std::span<uint8_t> buffer, size_t length, const Edit& edit) {
+    const std::optional<NewHead> head = length == 0
+                                            ? NewHead{{edit.newSegments.begin(), edit.newSegments.end()}}
+                                            : planHead(buffer.first(length), edit);
     if (!head) {
         return std::nullopt;
     }
-    const Bytes remainder = buffer.first(length).subspan(head->oldSize);
-    const size_t newLength = head->bytes.size() + remainder.size();
+    const size_t restSize = length - head->oldSize;
+    const size_t newLength = head->bytes.size() + restSize;
     if (newLength > buffer.size()) {
         QIM_LOGE("exif not written: %zu bytes do not fit a buffer of %zu", newLength, buffer.size());
         return std::nullopt;
     }
-    // In a damaged file, a dropped ICC chunk may have hidden bytes that read as another Exif segment.
-    std::vector<uint8_t> composed = head->bytes;
-    const size_t headSize = composed.size();
-    composed.insert(composed.end(), remainder.begin(), remainder.end());
-    if (countExifSegments(composed) > 1) {
-        QIM_LOGE("exif not written: the file would have more than one Exif segment");
-        return std::nullopt;
+    if (head->bytes.size() != head->oldSize) {
+        std::memmove(buffer.subspan(head->bytes.size()).data(), buffer.subspan(head->oldSize).data(),
+                     restSize);
     }
-    std::memmove(buffer.subspan(headSize).data(), remainder.data(), remainder.size());
-    std::copy(composed.begin(), composed.begin() + static_cast<std::ptrdiff_t>(headSize), buffer.begin());
+    std::copy(head->bytes.begin(), head->bytes.end(), buffer.begin());
     return static_cast<int>(newLength);
 }
 
@@ -121,14 +158,15 @@ std::vector<uint8_t> serialise(ExifHelper& editor, const std::vector<ExifInfo>& 
     return segments;
 }
 
-// The Exif segment that the editor is to take up when it has stopped at an APP0 segment in front of it.
+// The Exif segment whose entries the new one is to carry when the editor has stopped at an APP0 segment in
+// front of it.
 std::optional<Segment> exifBehindApp0(Bytes data, size_t editorOffset) {
     const ByteReader file(data);
     if (markerAt(file, editorOffset) != APP0) {
         return std::nullopt;
     }
     for (auto segment = nextSegment(file, 0); segment; segment = nextSegment(file, segment->end())) {
-        if (segment->isExif()) {
+        if (segment->begin > editorOffset && segment->isExif()) {
             return segment;
         }
     }
@@ -161,20 +199,21 @@ int writeJpegExif(uint8_t* buffer, int length, int bufferSize, const std::vector
         return kFailed;
     }
     ExifHelper editor;
-    int initSize = editor.readFrom(buffer, length);
-    int exifOffset = editor.getExifDataOffset();
+    const int initSize = editor.readFrom(buffer, length);
+    const int exifOffset = editor.getExifDataOffset();
     if (initSize < 1 || exifOffset < 0) {
         QIM_LOGI("Gainmap exif write exif failed, initSize %d exifOffset %d", initSize, exifOffset);
         return kFailed;
     }
-    // As desktop programs write it: the new entries join the old ones, and JFIF stays in front.
+    // The new segment takes the APP0 segment's place, as a fresh one does, and the Exif segment behind it
+    // goes, so that the file holds one segment with the old entries and the new, where readers look for it
+    // first.
     const std::span data(buffer, static_cast<size_t>(length));
-    if (const std::optional<Segment> exif = exifBehindApp0(data, exifOffset)) {
-        QIM_LOGI("Gainmap exif edits the Exif segment at %zu behind the APP0 segment at %d", exif->begin,
-                 exifOffset);
-        editor.init(data.subspan(exif->begin));
-        initSize = asInt(exif->end() - exif->begin);
-        exifOffset = asInt(exif->begin);
+    const std::optional<Segment> takenExif = exifBehindApp0(data, exifOffset);
+    if (takenExif) {
+        QIM_LOGI("Gainmap exif takes the entries of the Exif segment at %zu behind the APP0 segment at %d",
+                 takenExif->begin, exifOffset);
+        editor.init(data.subspan(takenExif->begin));
     }
 
     const std::vector<uint8_t> segments = serialise(editor, entries, isSupportP3);
@@ -187,8 +226,10 @@ int writeJpegExif(uint8_t* buffer, int length, int bufferSize, const std::vector
         "Gainmap exif write exif initSize %d exifOffset %d afterSize %d currentByteAlign %d tiffByteAlign %c",
         initSize, exifOffset, afterSize, editor.currentByteAlign(), editor.getByteAlignInfo());
 
-    const std::optional<int> newLength = placeSegments({buffer, static_cast<size_t>(bufferSize)}, length,
-                                                       exifOffset, segments, isSupportP3 != 0);
+    const Edit edit{static_cast<size_t>(exifOffset),
+                    takenExif ? std::optional(takenExif->begin) : std::nullopt, segments, isSupportP3 != 0};
+    const std::optional<int> newLength =
+        placeSegments({buffer, static_cast<size_t>(bufferSize)}, static_cast<size_t>(length), edit);
     if (!newLength) {
         return kFailed;
     }

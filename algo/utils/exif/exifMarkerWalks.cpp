@@ -86,7 +86,8 @@ public:
         return failAtEnd();
     }
 
-    // Notes the stray bytes on the way, but for those directly before the scan.
+    // Notes the stray bytes on the way, but for those directly before the scan; none when it meets a segment
+    // that cannot be repaired.
     bool toFirstScan(std::vector<StrayRun>& strays) {
         size_t removed = 0;
         for (size_t due = 0; skipStrays(kLastStrayPosition + removed); due = m_position) {
@@ -98,12 +99,18 @@ public:
             if (met == SOS) {
                 return true;
             }
+            // A length counts its own field, so one of 0 or 1 makes a file that no decoder reads, and no
+            // removal of strays mends it: it is left as it is.
+            if (hasLength(met) && m_position < start + kMarkerSize + kLengthSize) {
+                QIM_LOGD("Error, length %d at offset 0x%x is shorter than its field!",
+                         asInt(m_position - start - kMarkerSize), asInt(start));
+                strays.clear();
+                return false;
+            }
             if (start > due) {
                 strays.push_back({due, start - due});
                 removed += start - due;
             }
-            // A length of 0 or 1 ends inside itself, yet its bytes are no strays.
-            m_position = std::max(m_position, start + kMarkerSize + (hasLength(met) ? kLengthSize : 0));
         }
         return failAtEnd();
     }
