@@ -15,34 +15,6 @@ using host::CodecOp;
 
 constexpr uint64_t kAnsweringThreads = 2;
 
-// A fused request names its partner's inputs, which the adapter may still be reading for the partner.
-bool sharesInputs(const QIMRequestInterface& request) {
-    return std::ranges::find(request.request.algoNames, "fusion") != request.request.algoNames.end();
-}
-
-void sendPartial(const QIMRequestInterface& request, Dice& dice) {
-    constexpr DAK_PARTIAL_RESULT_TYPE kTypes[] = {
-        DAK_PARTIAL_RESULT_FRAME_SELECT, DAK_PARTIAL_RESULT_IMAGE_ECHO, DAK_PARTIAL_RESULT_RELEASE_INPUT};
-    QIMResultInterface result = adapter::resultFor(request, DAK_RESULT_TYPE_EARLY);
-    result.result.partialResultType = dice.pick(kTypes);
-    if (result.result.partialResultType == DAK_PARTIAL_RESULT_RELEASE_INPUT && sharesInputs(request)) {
-        result.result.partialResultType = DAK_PARTIAL_RESULT_IMAGE_ECHO;
-    }
-    if (!request.request.inputFrame.empty()) {
-        result.frames.front().frame = dice.pick(request.request.inputFrame);
-    }
-    adapter::send(request, result);
-}
-
-void sendFinal(const QIMRequestInterface& request, Dice& dice) {
-    if (QIMResultInterface call = adapter::bufferCallFor(request); !call.result.outputFrame.empty()) {
-        adapter::send(request, call);
-    }
-    QIMResultInterface result =
-        adapter::resultFor(request, dice.oneIn(10) ? DAK_RESULT_TYPE_ERROR : DAK_RESULT_TYPE_FINAL);
-    adapter::send(request, result);
-}
-
 }  // namespace
 
 Mischief::Mischief(uint64_t seed)
@@ -75,6 +47,10 @@ Fate Mischief::decide(const QIMRequestInterface& request) {
     if (request.request.commandType == DAK_CMD_ABORT) {
         Flushing::noteAbort();
     }
+    const DAK_COMMAND_TYPE command = request.request.commandType;
+    if (isOneOf(command, {DAK_CMD_FLUSH, DAK_CMD_ABORT, DAK_CMD_DESTROY})) {
+        giveUpWorkOf(request.request.clientContext);
+    }
     if (!adapter::isProcessing(request)) {
         // An adapter that refuses to give up its work keeps writing into images that a flush has handed
         // back; the library can only say so.
@@ -91,7 +67,7 @@ Fate Mischief::decide(const QIMRequestInterface& request) {
     // The host's adapter would write through an fd that it asked for even after a flush has closed it.
     const bool asksForBuffers = request.request.extraMap.contains(DAK_KEY_REQUEST_ID);
     if (asksForBuffers || dice.oneIn(2)) {
-        putBack(request);
+        delay(request);
         return Fate::FORGET;
     }
     return dice.oneIn(3) ? Fate::ANSWER_AT_ONCE : Fate::PROCESS;
@@ -108,21 +84,63 @@ CodecFate Mischief::decide(const host::CodecCall& call) {
 }
 
 void Mischief::answerInAnyOrder(Dice dice) {
-    while (std::optional<QIMRequestInterface> request = takeAny(dice)) {
+    while (std::optional<Delayed> delayed = takeAny(dice)) {
         const bool answersInPart = dice.oneIn(3);
         if (answersInPart) {
-            sendPartial(*request, dice);
+            sendPartial(*delayed, dice);
         } else {
-            sendFinal(*request, dice);
+            sendFinal(*delayed, dice);
         }
+        endWork(*delayed);
         // One that has had its final result comes round again now and then.
         if (answersInPart || dice.oneIn(10)) {
-            putBack(std::move(*request));
+            putBack(std::move(*delayed));
         }
     }
 }
 
-std::optional<QIMRequestInterface> Mischief::takeAny(Dice& dice) {
+void Mischief::processIfAllowed(Delayed& delayed) {
+    if (delayed.isWorking && !delayed.hasProcessed) {
+        delayed.hasWritten = adapter::process(delayed.request);
+        delayed.hasProcessed = true;
+    }
+}
+
+void Mischief::sendPartial(Delayed& delayed, Dice& dice) {
+    constexpr DAK_PARTIAL_RESULT_TYPE kTypes[] = {
+        DAK_PARTIAL_RESULT_FRAME_SELECT, DAK_PARTIAL_RESULT_IMAGE_ECHO, DAK_PARTIAL_RESULT_RELEASE_INPUT};
+    const QIMRequestInterface& request = delayed.request;
+    QIMResultInterface result = adapter::resultFor(request, DAK_RESULT_TYPE_EARLY);
+    result.result.partialResultType = dice.pick(kTypes);
+    if (result.result.partialResultType == DAK_PARTIAL_RESULT_RELEASE_INPUT) {
+        processIfAllowed(delayed);
+    }
+    if (!request.request.inputFrame.empty()) {
+        result.frames.front().frame = dice.pick(request.request.inputFrame);
+    }
+    adapter::send(request, result);
+}
+
+void Mischief::sendFinal(Delayed& delayed, Dice& dice) {
+    const QIMRequestInterface& request = delayed.request;
+    processIfAllowed(delayed);
+    const bool hasWritten = delayed.hasWritten;
+    delayed.hasEnded = true;
+    const bool fails = (!hasWritten && !request.request.outputFrame.empty()) || dice.oneIn(10);
+    QIMResultInterface result = adapter::resultFor(request, fails ? DAK_RESULT_TYPE_ERROR : DAK_RESULT_TYPE_FINAL);
+    adapter::send(request, result);
+}
+
+void Mischief::delay(const QIMRequestInterface& request) {
+    uint64_t giveUps = 0;
+    {
+        const MutexLock lock(m_lock);
+        giveUps = m_giveUps[request.request.clientContext];
+    }
+    putBack({request, giveUps});
+}
+
+std::optional<Mischief::Delayed> Mischief::takeAny(Dice& dice) {
     MutexLock lock(m_lock);
     while (m_delayed.empty() && !m_stopped) {
         m_changed.wait(lock);
@@ -131,15 +149,37 @@ std::optional<QIMRequestInterface> Mischief::takeAny(Dice& dice) {
         return std::nullopt;
     }
     std::swap(m_delayed[dice.below(m_delayed.size())], m_delayed.back());
-    QIMRequestInterface request = std::move(m_delayed.back());
+    Delayed delayed = std::move(m_delayed.back());
     m_delayed.pop_back();
-    return request;
+    const void* const client = delayed.request.request.clientContext;
+    delayed.isWorking = !delayed.hasEnded && m_giveUps[client] == delayed.giveUpsSeen;
+    if (delayed.isWorking) {
+        m_working.push_back(client);
+    }
+    return delayed;
 }
 
-void Mischief::putBack(QIMRequestInterface request) {
+void Mischief::putBack(Delayed delayed) {
     const MutexLock lock(m_lock);
-    m_delayed.push_back(std::move(request));
-    m_changed.notifyOne();
+    m_delayed.push_back(std::move(delayed));
+    m_changed.notifyAll();
+}
+
+void Mischief::giveUpWorkOf(const void* clientContext) {
+    MutexLock lock(m_lock);
+    ++m_giveUps[clientContext];
+    while (std::find(m_working.begin(), m_working.end(), clientContext) != m_working.end()) {
+        m_changed.wait(lock);
+    }
+}
+
+void Mischief::endWork(Delayed& delayed) {
+    if (!std::exchange(delayed.isWorking, false)) {
+        return;
+    }
+    const MutexLock lock(m_lock);
+    m_working.erase(std::find(m_working.begin(), m_working.end(), delayed.request.request.clientContext));
+    m_changed.notifyAll();
 }
 
 }  // namespace qim::test

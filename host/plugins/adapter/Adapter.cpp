@@ -123,6 +123,11 @@ void drain() {
     }
 }
 
+bool process(const QIMRequestInterface& request) {
+    const ClientPtr client = clientTable().clientOf(request);
+    return client && request.resultCallback != nullptr && client->process(request);
+}
+
 bool send(const QIMRequestInterface& request, QIMResultInterface& result) {
     const ClientPtr client = clientTable().clientOf(request);
     return client && request.resultCallback != nullptr && client->send(request, result);

@@ -58,6 +58,11 @@ QIM_EXPORT QIMResultInterface resultFor(const QIMRequestInterface& request,
 // that is flushed while its buffers may be asked for should be kept until drain() or its client's end.
 QIM_EXPORT QIMResultInterface bufferCallFor(const QIMRequestInterface& request);
 
+// Does for a request what PROCESS does, but on the calling thread and without a result: for a script that
+// answers in its own time. False, and nothing is written, when a buffer was not to be had or the client has
+// been destroyed.
+QIM_EXPORT bool process(const QIMRequestInterface& request);
+
 // Passes any result to the request's result callable, on the calling thread. False, and nothing is
 // called, once the request's client has been destroyed.
 QIM_EXPORT bool send(const QIMRequestInterface& request, QIMResultInterface& result);

@@ -44,6 +44,15 @@ bool Client::send(const QIMRequestInterface& request, QIMResultInterface& result
     });
 }
 
+bool Client::process(const QIMRequestInterface& request) {
+    bool succeeded = false;
+    m_callables.pass([&] {
+        Job job(request);
+        succeeded = job.process();
+    });
+    return succeeded;
+}
+
 void Client::drain() {
     MutexLock lock(m_lock);
     const uint64_t target = m_queuedCount;

@@ -22,6 +22,9 @@ public:
     void accept(const QIMRequestInterface& request, Fate fate) EXCLUDES(m_lock);
     bool release(const QIMRequestInterface& request, Fate fate) EXCLUDES(m_lock);
     bool send(const QIMRequestInterface& request, QIMResultInterface& result);
+    // Does what PROCESS does, on the calling thread. False when a buffer was not to be had, or the client
+    // has stopped.
+    bool process(const QIMRequestInterface& request);
 
     // Waits for what is queued now; later requests cannot keep it waiting.
     void drain() EXCLUDES(m_lock);
