@@ -134,9 +134,14 @@ bool Decoder::pushDecoderRequest(const QIMResultInterface& result) {
     if (!isEncodedRequest(requestId)) {
         return false;
     }
+    const bool releasesInputs = result.result.resultType == DAK_RESULT_TYPE_EARLY &&
+                                result.result.partialResultType == DAK_PARTIAL_RESULT_RELEASE_INPUT;
+    if (releasesInputs) {
+        return false;  // Said to the framework as for any request; the codec's copy needs no decoding.
+    }
     QIM_LOGD("Routing reqId %llu to decoder request queue.", asLlu(requestId));
     if (!isFinal(result)) {
-        return true;  // The encoder releases these inputs; a partial result has nothing to add.
+        return true;  // Nothing that the decoded picture would need.
     }
     QIMResultInterface copy = result;
     if (copy.frames.empty()) {

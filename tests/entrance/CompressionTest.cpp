@@ -261,7 +261,8 @@ TEST_F(CompressionTest, ResultsThatQueueUpForOneRequestDecodeItOnce) {
         codec.release(CodecOp::DECODE, frame->requestId);
         expectDecoded(frame);
     }
-    EXPECT_THAT(completions(), SizeIs(3));
+    // The release is said too, though the codec's copy has taken the input's place.
+    EXPECT_THAT(completions(), ElementsAre(Released(2, {}), Succeeded(1), Succeeded(2), Succeeded(3)));
 }
 
 TEST_F(CompressionTest, ResultIsKnownByItsFirstFrameOrElseItsHeaderAndStaysTheAdapters) {

@@ -1,4 +1,5 @@
 // Fusion requests come in pairs, and each goes to the adapter with the inputs of both.
+#include <future>
 #include <string>
 
 #include "tests/entrance/RawFrames.h"
@@ -139,6 +140,30 @@ TEST_F(FusionTest, PairThatSurvivesAFlushIsStillAnsweredTogether) {
     EXPECT_EQ(first.inputs[0]->history().releaseCount, 0U);
     adapter.release(2);
     EXPECT_THAT(waitForCompletions(2), ElementsAre(Succeeded(1), Succeeded(2)));
+}
+
+// A request that survives a flush may come while the flush runs, and pair with the one that it is answering.
+TEST_F(FusionTest, RequestThatAFlushAnswersWhileItsPairGoesOutWaitsForTheAdapter) {
+    const Barrier aborting;
+    adapter.decide([aborting](const QIMRequestInterface& submitted) {
+        if (submitted.request.commandType == DAK_CMD_ABORT) {
+            aborting.arriveAndWait();
+        }
+        return adapter::isProcessing(submitted) ? Fate::HOLD : Fate::PROCESS;
+    });
+    submit(RAWPROC_NODE, fusionRequest(1));
+    auto flushing = std::async(std::launch::async, [this] { entrance(RAWPROC_NODE)->flush(-1); });
+    ASSERT_TRUE(aborting.waitForArrivals());
+
+    ASSERT_TRUE(submit(RAWPROC_NODE, survivingFusionRequest(2)));
+    aborting.open();
+    flushing.wait();
+
+    EXPECT_THAT(adapter.submittedIds(), ElementsAre(1, 2));
+    EXPECT_THAT(completions(), IsEmpty());
+    adapter.release(1);
+    adapter.release(2);
+    EXPECT_THAT(waitForCompletions(2), ElementsAre(Failed(1), Succeeded(2)));
 }
 
 TEST_F(FusionTest, RequestThatTheAdapterRefusesFails) {
