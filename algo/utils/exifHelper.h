@@ -43,12 +43,13 @@ public:
     // `app1` begins at the segment's marker and may go on behind the segment's end.
     void init(std::span<uint8_t> app1);
     void readThumbnail(std::span<const uint8_t> app1);
-    static bool needSwapBytes(std::span<const uint8_t> app1);
+    bool needSwapBytes(std::span<const uint8_t> app1);
     // The same for a segment that is given by its marker's address alone: it must hold as many bytes as its
     // length field says, and nothing behind it is read.
     void init(uint8_t* app1);
     void readThumbnail(uint8_t* app1);
-    static bool needSwapBytes(uint8_t* app1);
+    // A member, though it needs no object: callers are compiled to pass one.
+    bool needSwapBytes(uint8_t* app1);
     // `tiff` reaches from the TIFF header to the segment's end, and is in the order that `bigEndian` says.
     void initIFDs(std::span<uint8_t> tiff, uint32_t firstOffset);
 

@@ -113,10 +113,10 @@ TEST(ExifScan, SegmentGivenByItsAddressEndsWhereItsLengthSays) {
     exif.init(app1.data());
 
     EXPECT_EQ(exif.write(), expected);
-    EXPECT_EQ(ExifHelper::needSwapBytes(app1.data()), ExifHelper::needSwapBytes(std::span(kCamera)));
+    EXPECT_EQ(exif.needSwapBytes(app1.data()), exif.needSwapBytes(std::span(kCamera)));
     ExifHelper nothing;
     nothing.init(static_cast<uint8_t*>(nullptr));
-    EXPECT_FALSE(ExifHelper::needSwapBytes(static_cast<uint8_t*>(nullptr)));
+    EXPECT_FALSE(nothing.needSwapBytes(static_cast<uint8_t*>(nullptr)));
 }
 
 }  // namespace
