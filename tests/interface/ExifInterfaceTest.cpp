@@ -23,6 +23,7 @@ constexpr bool isMember(Member<Class, Function> member) {
 
 constexpr Member<ExifHelper, int32_t(uint8_t*, int32_t)> kReadFrom = &ExifHelper::readFrom;
 constexpr Member<ExifHelper, bool(uint8_t*)> kNeedSwapBytes = &ExifHelper::needSwapBytes;
+constexpr Member<ByteAlignUtils, void(uint8_t*, size_t)> kSwapBytes = &ByteAlignUtils::swapBytes;
 
 static_assert(isMember<ExifHelper, void()>(&ExifHelper::init));
 static_assert(isMember<ExifHelper, void(uint8_t*)>(&ExifHelper::init));
@@ -41,6 +42,7 @@ static_assert(isMember<ExifHelper, int32_t()>(&ExifHelper::getExifDataOffset));
 static_assert(isMember<ExifHelper, int32_t()>(&ExifHelper::getICCDataOffset));
 static_assert(isMember<ImageFileDirectory, IFDEntry*(uint16_t)>(&ImageFileDirectory::findEntry));
 static_assert(isMember<IFDEntry, bool(uint16_t, uint32_t, const void*)>(&IFDEntry::updateValue));
+static_assert(isMember<ByteAlignUtils, void(uint8_t*)>(&ByteAlignUtils::swapRationalBytes));
 static_assert(std::is_constructible_v<ImageFileDirectory, bool>);
 
 // An APP1 segment with a TIFF header and an empty IFD0.
@@ -63,6 +65,10 @@ TEST(ExifInterface, MembersAreCalledOnAnObject) {
         EXPECT_EQ((exif.*kReadFrom)(file.data(), static_cast<int32_t>(file.size())), std::ssize(app1));
         EXPECT_EQ(exif.bigEndian, order == ByteOrder::BigEndian);
     }
+    ByteAlignUtils utils;
+    std::vector<uint8_t> number{1, 2, 3, 4};
+    (utils.*kSwapBytes)(number.data(), number.size());
+    EXPECT_EQ(number, (std::vector<uint8_t>{4, 3, 2, 1}));
 }
 
 }  // namespace

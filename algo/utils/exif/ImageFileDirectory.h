@@ -12,10 +12,11 @@
 
 class QIM_EXPORT ByteAlignUtils {
 public:
+    // These two are members, though they need no object: callers are compiled to pass one.
     // Reverses 2, 4 or 8 bytes; any other size is left alone.
-    static void swapBytes(uint8_t* element, size_t size);
+    void swapBytes(uint8_t* element, size_t size);
     // Reverses the numerator and the denominator, each in its place.
-    static void swapRationalBytes(uint8_t* rational);
+    void swapRationalBytes(uint8_t* rational);
     // Turns every element of a value from one byte order into the other.
     static void swapValue(std::span<uint8_t> value, uint16_t type);
 };
