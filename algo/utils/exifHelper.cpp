@@ -256,6 +256,14 @@ void ExifHelper::initIFDs(std::span<uint8_t> tiff, uint32_t firstOffset) {
     }
 }
 
+void ExifHelper::initIFDs(uint8_t* tiff, uint8_t* ifd0) {
+    if (tiff != nullptr && ifd0 != nullptr) {
+        const std::span<uint8_t> bytes = tiffOfSegment(tiff);
+        // An IFD0 outside the segment is skipped like one whose offset leads there.
+        initIFDs(bytes, static_cast<uint32_t>(offsetIn(bytes, ifd0).value_or(UINT32_MAX)));
+    }
+}
+
 void ExifHelper::readThumbnail(std::span<const uint8_t> app1) {
     if (hasDirectory(IFD1)) {
         const ByteReader tiff(partOf(app1, kHeaderInSegment));

@@ -52,6 +52,9 @@ public:
     bool needSwapBytes(uint8_t* app1);
     // `tiff` reaches from the TIFF header to the segment's end, and is in the order that `bigEndian` says.
     void initIFDs(std::span<uint8_t> tiff, uint32_t firstOffset);
+    // The same for a TIFF header that is given by its address inside an EXIF segment, 10 bytes behind the
+    // marker: the segment's length field bounds what is read. Nothing happens without both addresses.
+    void initIFDs(uint8_t* tiff, uint8_t* ifd0);
 
     // Other libraries link against the members without const; the const forms beside them do the work.
     bool readExif(ExifTag exifTag, IFDEntry& entry);

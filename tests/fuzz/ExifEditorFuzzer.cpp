@@ -23,6 +23,43 @@ void checkModel(const ExifHelper& exif, std::span<const uint8_t> segment) {
     QIM_CHECK(held <= 6 * segment.size() && exif.thumbnail.size() <= segment.size());
 }
 
+void checkSources(const std::vector<IFDEntry>& entries, std::span<const uint8_t> segment) {
+    for (const IFDEntry& entry : entries) {
+        QIM_CHECK(liesWithin({entry.sourceValue, entry.value.size()}, segment));
+    }
+}
+
+// Reads the parts of a segment through their addresses, with a length field that may claim less than the
+// segment holds: nothing outside what it claims may be read, and no entry may point there.
+void readThroughAddresses(Bytes app1, bool bigEndian, FuzzedDataProvider& choices) {
+    if (app1.size() < kHeaderInSegment) {
+        return;
+    }
+    const auto length = choices.ConsumeIntegralInRange<uint16_t>(0, app1.size() - jpeg::kMarkerSize);
+    const auto field = toBytes(length);
+    std::copy(field.begin(), field.end(), app1.begin() + jpeg::kMarkerSize);
+    uint8_t* tiff = app1.data() + kHeaderInSegment;
+    const std::span<const uint8_t> claimed(tiff, length - std::min<size_t>(length, kLengthFieldBeforeHeader));
+    const auto anyPlace = [&] {
+        return tiff + choices.ConsumeIntegralInRange<size_t>(0, app1.size() - kHeaderInSegment);
+    };
+
+    ExifHelper exif;
+    exif.bigEndian = bigEndian;
+    exif.initIFDs(tiff, anyPlace());
+    for (const ImageFileDirectory& directory : exif.ifds) {
+        checkSources(directory.entries, claimed);
+    }
+    ImageFileDirectory directory(tiff, anyPlace(), bigEndian);
+    checkSources(directory.entries, claimed);
+    IFDEntry entry;
+    entry.type = choices.ConsumeIntegralInRange<uint16_t>(0, DOUBLE + 1);
+    entry.count = choices.ConsumeIntegral<uint16_t>();
+    if (directory.readEntryValue(tiff, anyPlace(), entry)) {
+        checkSources({entry}, claimed);
+    }
+}
+
 void edit(ExifHelper& exif, FuzzedDataProvider& choices) {
     const auto ifd = choices.ConsumeIntegralInRange<int32_t>(IFD0, GPS_IFD);
     const std::vector<IFDEntry>& entries = exif.ifds[ifd].entries;
@@ -84,6 +121,9 @@ void run(Bytes file, FuzzedDataProvider& choices) {
     const size_t end = begin == 0 && size == ExifHelper::kFreshSegmentSize ? 0 : begin + size;
     QIM_CHECK(end == 0 || end < file.size());
     checkModel(exif, std::span(file).subspan(begin, end - begin));
+    if (end != 0 && file[begin + 1] == jpeg::APP1) {
+        readThroughAddresses({file.begin() + begin, file.begin() + end}, exif.bigEndian, choices);
+    }
 
     for (int edits = choices.ConsumeIntegralInRange(0, 7); edits > 0; --edits) {
         edit(exif, choices);

@@ -3,6 +3,8 @@
 // the wrong registers. This is checked here at compile time, on every target that the library is built for.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +26,9 @@ constexpr bool isMember(Member<Class, Function> member) {
 constexpr Member<ExifHelper, int32_t(uint8_t*, int32_t)> kReadFrom = &ExifHelper::readFrom;
 constexpr Member<ExifHelper, bool(uint8_t*)> kNeedSwapBytes = &ExifHelper::needSwapBytes;
 constexpr Member<ByteAlignUtils, void(uint8_t*, size_t)> kSwapBytes = &ByteAlignUtils::swapBytes;
+constexpr Member<ExifHelper, void(uint8_t*, uint8_t*)> kInitIFDs = &ExifHelper::initIFDs;
+constexpr Member<ImageFileDirectory, bool(uint8_t*, uint8_t*, IFDEntry&)> kReadEntryValue =
+    &ImageFileDirectory::readEntryValue;
 
 static_assert(isMember<ExifHelper, void()>(&ExifHelper::init));
 static_assert(isMember<ExifHelper, void(uint8_t*)>(&ExifHelper::init));
@@ -44,13 +49,15 @@ static_assert(isMember<ImageFileDirectory, IFDEntry*(uint16_t)>(&ImageFileDirect
 static_assert(isMember<IFDEntry, bool(uint16_t, uint32_t, const void*)>(&IFDEntry::updateValue));
 static_assert(isMember<ByteAlignUtils, void(uint8_t*)>(&ByteAlignUtils::swapRationalBytes));
 static_assert(std::is_constructible_v<ImageFileDirectory, bool>);
+static_assert(std::is_constructible_v<ImageFileDirectory, uint8_t*, uint8_t*, bool>);
 
 // An APP1 segment with a TIFF header and an empty IFD0.
 std::vector<uint8_t> segmentOfOrder(ByteOrder order) {
-    std::vector<uint8_t> app1{0xFF, 0xE1, 0, 22, 'E', 'x', 'i', 'f', 0, 0};
+    constexpr std::array<uint8_t, tiff::kHeaderInSegment> kHead{0xFF, 0xE1, 0, 22, 'E', 'x', 'i', 'f', 0, 0};
     const auto& header = order == ByteOrder::BigEndian ? tiff::kBigEndianHeader : tiff::kLittleEndianHeader;
-    app1.insert(app1.end(), header.begin(), header.end());
-    app1.resize(app1.size() + tiff::kEntryCountSize + tiff::kNextOffsetSize);
+    std::vector<uint8_t> app1(kHead.size() + header.size() + tiff::kEntryCountSize + tiff::kNextOffsetSize);
+    std::copy(kHead.begin(), kHead.end(), app1.begin());
+    std::copy(header.begin(), header.end(), app1.begin() + kHead.size());
     return app1;
 }
 
@@ -69,6 +76,23 @@ TEST(ExifInterface, MembersAreCalledOnAnObject) {
     std::vector<uint8_t> number{1, 2, 3, 4};
     (utils.*kSwapBytes)(number.data(), number.size());
     EXPECT_EQ(number, (std::vector<uint8_t>{4, 3, 2, 1}));
+}
+
+TEST(ExifInterface, PartsOfASegmentAreReadThroughTheirAddresses) {
+    std::vector<uint8_t> app1 = segmentOfOrder(ByteOrder::LittleEndian);
+    uint8_t* tiff = app1.data() + tiff::kHeaderInSegment;
+    ExifHelper exif;
+    (exif.*kInitIFDs)(tiff, tiff + tiff::kHeaderSize);
+    EXPECT_EQ(exif.ifds.size(), tiff::DIRECTORY_COUNT);
+
+    ImageFileDirectory directory(tiff, tiff + tiff::kHeaderSize, false);
+    IFDEntry entry;
+    entry.type = tiff::BYTE;
+    entry.count = 2;
+    // Any four bytes of the segment can be taken as a value field, here those of the header's 42.
+    EXPECT_TRUE((directory.*kReadEntryValue)(tiff, tiff + 2, entry));
+    EXPECT_EQ(entry.value, (std::vector<uint8_t>{42, 0}));
+    EXPECT_EQ(entry.sourceValue, tiff + 2);
 }
 
 }  // namespace

@@ -105,6 +105,18 @@ ImageFileDirectory::ImageFileDirectory(std::span<uint8_t> tiff, uint32_t offset,
     readEntries(tiff, offset, allowance);
 }
 
+ImageFileDirectory::ImageFileDirectory(uint8_t* tiff, uint8_t* directory, bool isBigEndian)
+    : bigEndian(isBigEndian) {
+    const std::span<uint8_t> bytes = tiffOfSegment(tiff);
+    const auto offset = offsetIn(bytes, directory);
+    if (!offset) {
+        QIM_LOGW("exif directory at %p skipped: it lies outside the segment", directory);
+        return;
+    }
+    Allowance allowance(bytes.size());
+    readEntries(bytes, static_cast<uint32_t>(*offset), allowance);
+}
+
 void ImageFileDirectory::readEntries(std::span<uint8_t> tiff, uint32_t offset, Allowance& allowance) {
     const ByteReader reader(tiff, byteOrder(bigEndian));
     const auto count = reader.read<uint16_t>(offset);
@@ -159,6 +171,12 @@ bool ImageFileDirectory::readEntryValue(std::span<uint8_t> tiff, size_t valueFie
         ByteAlignUtils::swapValue(entry.value, entry.type);
     }
     return true;
+}
+
+bool ImageFileDirectory::readEntryValue(uint8_t* tiff, uint8_t* valueField, IFDEntry& entry) {
+    const std::span<uint8_t> bytes = tiffOfSegment(tiff);
+    const auto offset = offsetIn(bytes, valueField);
+    return offset && readEntryValue(bytes, *offset, entry);
 }
 
 IFDEntry* ImageFileDirectory::findEntry(uint16_t tag) {

@@ -53,9 +53,14 @@ public:
     // Reads the directory at `offset`. An entry that cannot be read is logged and left out.
     ImageFileDirectory(std::span<uint8_t> tiff, uint32_t offset, bool isBigEndian);
     ImageFileDirectory(std::span<uint8_t> tiff, uint32_t offset, bool isBigEndian, Allowance& allowance);
+    // The same for a TIFF header that is given by its address inside an EXIF segment: the segment's length
+    // field bounds what is read (see qim::tiff::tiffOfSegment). A directory outside it is left empty.
+    ImageFileDirectory(uint8_t* tiff, uint8_t* directory, bool isBigEndian);
 
     // Fills the value of an entry whose type and count are set. False if it lies outside `tiff`.
     bool readEntryValue(std::span<uint8_t> tiff, size_t valueFieldOffset, IFDEntry& entry) const;
+    // The same for a TIFF header that is given by its address inside an EXIF segment.
+    bool readEntryValue(uint8_t* tiff, uint8_t* valueField, IFDEntry& entry);
 
     // The first entry with that tag, or null.
     IFDEntry* findEntry(uint16_t tag);
