@@ -173,7 +173,6 @@ int32_t ExifHelper::startFresh(int32_t length) {
 void ExifHelper::clearModel() {
     ifds.clear();
     thumbnail.clear();
-    m_strips = {};
 }
 
 void ExifHelper::init() {
@@ -267,8 +266,9 @@ void ExifHelper::initIFDs(uint8_t* tiff, uint8_t* ifd0) {
 void ExifHelper::readThumbnail(std::span<const uint8_t> app1) {
     if (hasDirectory(IFD1)) {
         const ByteReader tiff(partOf(app1, kHeaderInSegment));
-        readJpegThumbnail(tiff);
-        readStrips(tiff);
+        if (!readJpegThumbnail(tiff)) {
+            readStrips(tiff);
+        }
     }
 }
 
@@ -307,10 +307,8 @@ bool ExifHelper::updateExifOnOriginalJpeg(ExifTag exifTag, uint16_t type, uint32
     if (entry == nullptr || entry->sourceValue == nullptr) {
         return false;
     }
-    // writeExif may have grown the entry, but not its room in the JPEG.
-    const uint64_t room = std::min<uint64_t>(valueSize(entry->type, entry->count), entry->sourceSize);
     const uint64_t size = valueSize(type, count);
-    if (size > room || (size > 0 && data == nullptr)) {
+    if (size > valueSize(entry->type, entry->count) || (size > 0 && data == nullptr)) {
         return false;
     }
     entry->type = type;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -91,18 +92,15 @@ public:
     uint32_t ifd0Offset = qim::tiff::kHeaderSize;
     std::vector<ImageFileDirectory> ifds;  // By qim::tiff::Directory.
     int32_t exifDataOffset = -1;
-    int32_t iccDataOffset = -1;      // The last APP2 marker that a walk has met.
-    std::vector<uint8_t> thumbnail;  // A JPEG, or empty.
+    int32_t iccDataOffset = -1;  // The last APP2 marker that a walk has met.
+    // A JPEG, or the strips of an uncompressed thumbnail one after the other, or empty. IFD1 says where
+    // strips begin in the segment read and how long they are; a written segment keeps them in the same order
+    // with the same lengths, and gets their new places.
+    std::vector<uint8_t> thumbnail;
 
 private:
     static constexpr std::array<uint8_t, 2> kMarker{qim::jpeg::kMarkerPrefix, qim::jpeg::APP1};
     static constexpr std::array<uint8_t, 6> kExifHeader{'E', 'x', 'i', 'f', 0, 0};
-
-    // An uncompressed thumbnail, kept so that an edit does not lose it.
-    struct Strips {
-        std::vector<uint8_t> bytes;
-        std::vector<uint32_t> starts;
-    };
 
     int32_t startFresh(int32_t length);
     // Empties the directories and drops the thumbnail; the header and the offsets stay.
@@ -110,11 +108,10 @@ private:
     void resetHeader(bool isBigEndian);
     void growDirectories(size_t count);
     bool hasDirectory(int32_t ifd) const { return static_cast<uint32_t>(ifd) < ifds.size(); }
-    void readJpegThumbnail(const qim::ByteReader& tiff);
+    bool readJpegThumbnail(const qim::ByteReader& tiff);
     void readStrips(const qim::ByteReader& tiff);
+    std::optional<std::vector<uint32_t>> stripLengths() const;
     void writeNumber(int ifd, uint16_t tag, size_t number);
     void locateThumbnail(size_t offset);
-    void locateStrips(size_t offset);
-
-    Strips m_strips;
+    bool locateStrips(size_t offset);
 };

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "algo/utils/exifHelper.h"
+#include "common/OneOf.h"
 #include "tests/fuzz/Fuzzer.h"
 
 namespace qim::test::fuzz {
@@ -60,7 +61,8 @@ void readThroughAddresses(Bytes app1, bool bigEndian, FuzzedDataProvider& choice
     }
 }
 
-void edit(ExifHelper& exif, FuzzedDataProvider& choices) {
+// Returns the entry edited.
+ExifTag edit(ExifHelper& exif, FuzzedDataProvider& choices) {
     const auto ifd = choices.ConsumeIntegralInRange<int32_t>(IFD0, GPS_IFD);
     const std::vector<IFDEntry>& entries = exif.ifds[ifd].entries;
     const auto index = choices.ConsumeIntegralInRange<size_t>(0, entries.size());
@@ -77,6 +79,13 @@ void edit(ExifHelper& exif, FuzzedDataProvider& choices) {
     } else {
         exif.updateExifOnOriginalJpeg({ifd, tag}, type, count, value.data());
     }
+    return {ifd, tag};
+}
+
+// The thumbnail that is written comes back, unless it is strips whose entries were edited: these may no
+// longer describe it.
+bool leavesThumbnailAlone(ExifTag edited) {
+    return edited.ifd != IFD1 || !isOneOf<uint16_t>(edited.tag, {STRIP_OFFSETS, STRIP_BYTE_COUNTS});
 }
 
 bool isReadBackAs(const IFDEntry& written, const IFDEntry& read) {
@@ -84,7 +93,7 @@ bool isReadBackAs(const IFDEntry& written, const IFDEntry& read) {
            std::equal(read.value.begin(), read.value.end(), written.value.begin());
 }
 
-void checkWriting(ExifHelper& exif) {
+void checkWriting(ExifHelper& exif, bool isThumbnailKept) {
     Bytes segment = exif.write();
     if (segment.empty()) {
         return;
@@ -92,7 +101,8 @@ void checkWriting(ExifHelper& exif) {
     ExifHelper reread;
     reread.init(segment);
     QIM_CHECK(reread.app1Length + jpeg::kMarkerSize == segment.size() && reread.bigEndian == exif.bigEndian);
-    QIM_CHECK(exif.thumbnail.size() < jpeg::kMarkerSize || reread.thumbnail == exif.thumbnail);
+    QIM_CHECK(!isThumbnailKept || exif.thumbnail.size() < jpeg::kMarkerSize ||
+              reread.thumbnail == exif.thumbnail);
     for (size_t ifd = 0; ifd < DIRECTORY_COUNT; ++ifd) {
         const std::vector<IFDEntry>& written = exif.ifds[ifd].entries;
         const std::vector<IFDEntry>& read = reread.ifds[ifd].entries;
@@ -125,12 +135,13 @@ void run(Bytes file, FuzzedDataProvider& choices) {
         readThroughAddresses({file.begin() + begin, file.begin() + end}, exif.bigEndian, choices);
     }
 
+    bool isThumbnailKept = true;
     for (int edits = choices.ConsumeIntegralInRange(0, 7); edits > 0; --edits) {
-        edit(exif, choices);
+        isThumbnailKept = leavesThumbnailAlone(edit(exif, choices)) && isThumbnailKept;
     }
     QIM_CHECK(std::equal(file.begin(), file.begin() + begin, original.begin()));
     QIM_CHECK(std::equal(file.begin() + end, file.end(), original.begin() + end));
-    checkWriting(exif);
+    checkWriting(exif, isThumbnailKept);
 }
 
 }  // namespace qim::test::fuzz

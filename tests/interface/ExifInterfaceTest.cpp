@@ -1,17 +1,88 @@
-// The EXIF editor as the framework's other libraries are compiled against it. A static function that they
-// call as a member has the same symbol, so the export list cannot see it, but it takes its arguments from
-// the wrong registers. This is checked here at compile time, on every target that the library is built for.
+// The EXIF editor as the framework's other libraries are compiled against it. Neither a static function
+// that they call as a member nor a field that sits elsewhere changes a symbol, so the export list cannot see
+// them: the first takes its arguments from the wrong registers, the second lets the editor write past the
+// callers' objects. Both are checked here at compile time, on every target that the library is built for.
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "algo/utils/exifHelper.h"
 
 namespace qim::test {
 namespace {
+
+// The fields that the callers' declarations list, in their order.
+struct CallersExifTag {
+    int32_t ifd;
+    uint16_t tag;
+};
+
+struct CallersIFDEntry {
+    uint16_t tag;
+    uint16_t type;
+    uint32_t count;
+    std::vector<uint8_t> value;
+    uint8_t* sourceValue;
+};
+
+struct CallersImageFileDirectory {
+    std::vector<CallersIFDEntry> entries;
+    bool bigEndian;
+};
+
+struct CallersExifHelper {
+    std::array<uint8_t, 2> marker;
+    std::array<uint8_t, 6> exifHeader;
+    std::array<uint8_t, 8> tiffHeader;
+    uint16_t app1Length;
+    bool bigEndian;
+    uint32_t ifd0Offset;
+    std::vector<CallersImageFileDirectory> ifds;
+    int32_t exifDataOffset;
+    int32_t iccDataOffset;
+    std::vector<uint8_t> thumbnail;
+};
+
+// offsetof needs a standard layout, which also rules out hidden fields such as a table of virtual functions.
+#define QIM_EXPECT_CALLERS_SIZE(Ours)                                                                 \
+    static_assert(sizeof(Ours) == sizeof(Callers##Ours) && alignof(Ours) == alignof(Callers##Ours) && \
+                      std::is_standard_layout_v<Ours>,                                                \
+                  #Ours " is not of the size that callers set aside for it")
+
+#define QIM_EXPECT_FIELD_AT_CALLERS_PLACE(Ours, field) \
+    static_assert(offsetof(Ours, field) == offsetof(Callers##Ours, field), #Ours "::" #field " has moved")
+
+QIM_EXPECT_CALLERS_SIZE(ExifTag);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ExifTag, ifd);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ExifTag, tag);
+
+QIM_EXPECT_CALLERS_SIZE(IFDEntry);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(IFDEntry, tag);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(IFDEntry, type);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(IFDEntry, count);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(IFDEntry, value);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(IFDEntry, sourceValue);
+
+QIM_EXPECT_CALLERS_SIZE(ImageFileDirectory);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ImageFileDirectory, entries);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ImageFileDirectory, bigEndian);
+
+QIM_EXPECT_CALLERS_SIZE(ExifHelper);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ExifHelper, marker);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ExifHelper, exifHeader);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ExifHelper, tiffHeader);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ExifHelper, app1Length);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ExifHelper, bigEndian);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ExifHelper, ifd0Offset);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ExifHelper, ifds);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ExifHelper, exifDataOffset);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ExifHelper, iccDataOffset);
+QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ExifHelper, thumbnail);
 
 // What the callers call on an object, with the types that they give. A static function, a const member or
 // another parameter type does not convert, and the program does not compile.

@@ -69,6 +69,9 @@ bool IFDEntry::updateValue(uint16_t newType, uint32_t newCount, const void* data
         QIM_LOGE("exif tag 0x%04x: no value of type %u and count %u at %p", tag, newType, newCount, data);
         return false;
     }
+    if (size > valueSize(type, count)) {
+        sourceValue = nullptr;
+    }
     type = newType;
     count = newCount;
     if (size > 0) {
@@ -165,7 +168,6 @@ bool ImageFileDirectory::readEntryValue(std::span<uint8_t> tiff, size_t valueFie
     }
     const auto source = tiff.subspan(*offset, size);
     entry.sourceValue = source.data();
-    entry.sourceSize = source.size();
     entry.value.assign(source.begin(), source.end());
     if (bigEndian) {
         ByteAlignUtils::swapValue(entry.value, entry.type);

@@ -23,7 +23,7 @@ public:
 
 struct QIM_EXPORT IFDEntry {
     // `data` is in host order. False, with the entry unchanged, only for a value that cannot exist: elements
-    // without data, or a size beyond 31 bits.
+    // without data, or a size beyond 31 bits. A value larger than before loses its place in the JPEG.
     bool updateValue(uint16_t newType, uint32_t newCount, const void* data);
 
     uint16_t tag = 0;
@@ -31,9 +31,9 @@ struct QIM_EXPORT IFDEntry {
     uint32_t count = 0;
     // In host order. It never shrinks: only the first `count` elements mean something.
     std::vector<uint8_t> value;
-    // The value's place and room in the JPEG that it was read from; none for an entry that was added.
+    // The value's place in the JPEG that it was read from, with room for the value of this type and count;
+    // none for an entry that was added.
     uint8_t* sourceValue = nullptr;
-    size_t sourceSize = 0;
 };
 
 class QIM_EXPORT ImageFileDirectory {
