@@ -152,10 +152,10 @@ int32_t ExifHelper::readFrom(uint8_t* data, int32_t length) {
         return -1;
     }
     exifDataOffset = static_cast<int32_t>(*position);
-    clearModel();
     if (isApp1) {
         init(bytes.subspan(*position));
     } else {
+        clearModel();
         init();
     }
     return static_cast<int32_t>(size);
@@ -186,6 +186,7 @@ void ExifHelper::init(std::span<uint8_t> app1) {
         QIM_LOGE("APP1 segment not read: it has no Exif signature");
         return;
     }
+    clearModel();
     const auto tiff = partOf(app1, kHeaderInSegment);
     resetHeader(needSwapBytes(partOf(app1, 0)));
     app1Length = ByteReader(app1).read<uint16_t>(kMarkerSize).value_or(0);

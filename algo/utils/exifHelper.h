@@ -38,10 +38,11 @@ public:
     // was. `data` is not written here, but the entries point into it for updateExifOnOriginalJpeg.
     int32_t readFrom(uint8_t* data, int32_t length);
 
-    // Starts a little-endian segment. Unlike readFrom, this and the next keep what the model holds until it
-    // is replaced.
+    // Starts a little-endian segment. Unlike readFrom, this keeps the directories and the thumbnail held.
     void init();
-    // `app1` begins at the segment's marker and may go on behind the segment's end.
+    // Reads a segment as readFrom does, without placing it: nothing of a segment read before stays. One
+    // without the Exif signature is refused, and the model stays as it was. `app1` begins at the segment's
+    // marker and may go on behind the segment's end.
     void init(std::span<uint8_t> app1);
     void readThumbnail(std::span<const uint8_t> app1);
     bool needSwapBytes(std::span<const uint8_t> app1);

@@ -96,6 +96,23 @@ TEST(ExifScan, ForgetsTheFileReadBefore) {
     }
 }
 
+TEST(ExifScan, InitForgetsTheSegmentReadBefore) {
+    TiffBuilder b(ByteOrder::LittleEndian);
+    Bytes orientation = b.app1(b.addDirectory({b.entry(kOrientation, SHORT, {1, 0})}));
+    ExifHelper alone;
+    alone.init(orientation.data());
+    const Bytes expected = alone.write();
+    for (const Bytes& first : {kCamera, stripSegment(ByteOrder::BigEndian)}) {
+        OpenedFile byAddress(first);
+        byAddress.exif.init(orientation.data());
+        EXPECT_THAT(byAddress.exif.thumbnail, IsEmpty());
+        EXPECT_EQ(byAddress.exif.write(), expected);
+        OpenedFile bySpan(first);
+        bySpan.exif.init(orientation);
+        EXPECT_EQ(bySpan.exif.write(), expected);
+    }
+}
+
 TEST(ExifScan, InitReadsASegmentWithoutPlacingIt) {
     Bytes app1 = kCamera;
     app1[9] = 0xFF;  // The header's padding, as some cameras write it.

@@ -61,6 +61,18 @@ void readThroughAddresses(Bytes app1, bool bigEndian, FuzzedDataProvider& choice
     }
 }
 
+// What a segment reads as does not depend on what was read before.
+void checkReadingAfterAnother(Bytes app1) {
+    static const Bytes kAnother = fixture::cameraSegment(ByteOrder::LittleEndian);
+    ExifHelper fresh;
+    fresh.init(app1.data());
+    Bytes another = kAnother;
+    ExifHelper reused;
+    reused.init(another.data());
+    reused.init(app1.data());
+    QIM_CHECK(reused.write() == fresh.write());
+}
+
 // Returns the entry edited.
 ExifTag edit(ExifHelper& exif, FuzzedDataProvider& choices) {
     const auto ifd = choices.ConsumeIntegralInRange<int32_t>(IFD0, GPS_IFD);
@@ -132,7 +144,9 @@ void run(Bytes file, FuzzedDataProvider& choices) {
     QIM_CHECK(end == 0 || end < file.size());
     checkModel(exif, std::span(file).subspan(begin, end - begin));
     if (end != 0 && file[begin + 1] == jpeg::APP1) {
-        readThroughAddresses({file.begin() + begin, file.begin() + end}, exif.bigEndian, choices);
+        const Bytes app1(file.begin() + begin, file.begin() + end);
+        checkReadingAfterAnother(app1);
+        readThroughAddresses(app1, exif.bigEndian, choices);
     }
 
     bool isThumbnailKept = true;
