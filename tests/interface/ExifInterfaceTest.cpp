@@ -89,9 +89,10 @@ QIM_EXPECT_FIELD_AT_CALLERS_PLACE(ExifHelper, thumbnail);
 template <typename Class, typename Function>
 using Member = Function Class::*;
 
+// Compiles only for an argument that converts.
 template <typename Class, typename Function>
-constexpr bool isMember(Member<Class, Function> member) {
-    return member != nullptr;
+constexpr bool isMember(Member<Class, Function> /*member*/) {
+    return true;
 }
 
 constexpr Member<ExifHelper, int32_t(uint8_t*, int32_t)> kReadFrom = &ExifHelper::readFrom;
