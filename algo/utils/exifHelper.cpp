@@ -152,10 +152,10 @@ int32_t ExifHelper::readFrom(uint8_t* data, int32_t length) {
         return -1;
     }
     exifDataOffset = static_cast<int32_t>(*position);
-    clearModel();
     if (isApp1) {
         init(bytes.subspan(*position));
     } else {
+        clearModel();
         init();
     }
     return static_cast<int32_t>(size);
@@ -173,7 +173,6 @@ int32_t ExifHelper::startFresh(int32_t length) {
 void ExifHelper::clearModel() {
     ifds.clear();
     thumbnail.clear();
-    m_strips = {};
 }
 
 void ExifHelper::init() {
@@ -187,6 +186,7 @@ void ExifHelper::init(std::span<uint8_t> app1) {
         QIM_LOGE("APP1 segment not read: it has no Exif signature");
         return;
     }
+    clearModel();
     const auto tiff = partOf(app1, kHeaderInSegment);
     resetHeader(needSwapBytes(partOf(app1, 0)));
     app1Length = ByteReader(app1).read<uint16_t>(kMarkerSize).value_or(0);
@@ -256,11 +256,20 @@ void ExifHelper::initIFDs(std::span<uint8_t> tiff, uint32_t firstOffset) {
     }
 }
 
+void ExifHelper::initIFDs(uint8_t* tiff, uint8_t* ifd0) {
+    if (tiff != nullptr && ifd0 != nullptr) {
+        const std::span<uint8_t> bytes = tiffOfSegment(tiff);
+        // An IFD0 outside the segment is skipped like one whose offset leads there.
+        initIFDs(bytes, static_cast<uint32_t>(offsetIn(bytes, ifd0).value_or(UINT32_MAX)));
+    }
+}
+
 void ExifHelper::readThumbnail(std::span<const uint8_t> app1) {
     if (hasDirectory(IFD1)) {
         const ByteReader tiff(partOf(app1, kHeaderInSegment));
-        readJpegThumbnail(tiff);
-        readStrips(tiff);
+        if (!readJpegThumbnail(tiff)) {
+            readStrips(tiff);
+        }
     }
 }
 
@@ -299,10 +308,8 @@ bool ExifHelper::updateExifOnOriginalJpeg(ExifTag exifTag, uint16_t type, uint32
     if (entry == nullptr || entry->sourceValue == nullptr) {
         return false;
     }
-    // writeExif may have grown the entry, but not its room in the JPEG.
-    const uint64_t room = std::min<uint64_t>(valueSize(entry->type, entry->count), entry->sourceSize);
     const uint64_t size = valueSize(type, count);
-    if (size > room || (size > 0 && data == nullptr)) {
+    if (size > valueSize(entry->type, entry->count) || (size > 0 && data == nullptr)) {
         return false;
     }
     entry->type = type;

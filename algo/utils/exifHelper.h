@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,20 +38,25 @@ public:
     // was. `data` is not written here, but the entries point into it for updateExifOnOriginalJpeg.
     int32_t readFrom(uint8_t* data, int32_t length);
 
-    // Starts a little-endian segment. Unlike readFrom, this and the next keep what the model holds until it
-    // is replaced.
+    // Starts a little-endian segment. Unlike readFrom, this keeps the directories and the thumbnail held.
     void init();
-    // `app1` begins at the segment's marker and may go on behind the segment's end.
+    // Reads a segment as readFrom does, without placing it: nothing of a segment read before stays. One
+    // without the Exif signature is refused, and the model stays as it was. `app1` begins at the segment's
+    // marker and may go on behind the segment's end.
     void init(std::span<uint8_t> app1);
     void readThumbnail(std::span<const uint8_t> app1);
-    static bool needSwapBytes(std::span<const uint8_t> app1);
+    bool needSwapBytes(std::span<const uint8_t> app1);
     // The same for a segment that is given by its marker's address alone: it must hold as many bytes as its
     // length field says, and nothing behind it is read.
     void init(uint8_t* app1);
     void readThumbnail(uint8_t* app1);
-    static bool needSwapBytes(uint8_t* app1);
+    // A member, though it needs no object: callers are compiled to pass one.
+    bool needSwapBytes(uint8_t* app1);
     // `tiff` reaches from the TIFF header to the segment's end, and is in the order that `bigEndian` says.
     void initIFDs(std::span<uint8_t> tiff, uint32_t firstOffset);
+    // The same for a TIFF header that is given by its address inside an EXIF segment, 10 bytes behind the
+    // marker: the segment's length field bounds what is read. Nothing happens without both addresses.
+    void initIFDs(uint8_t* tiff, uint8_t* ifd0);
 
     // Other libraries link against the members without const; the const forms beside them do the work.
     bool readExif(ExifTag exifTag, IFDEntry& entry);
@@ -87,18 +93,15 @@ public:
     uint32_t ifd0Offset = qim::tiff::kHeaderSize;
     std::vector<ImageFileDirectory> ifds;  // By qim::tiff::Directory.
     int32_t exifDataOffset = -1;
-    int32_t iccDataOffset = -1;      // The last APP2 marker that a walk has met.
-    std::vector<uint8_t> thumbnail;  // A JPEG, or empty.
+    int32_t iccDataOffset = -1;  // The last APP2 marker that a walk has met.
+    // A JPEG, or the strips of an uncompressed thumbnail one after the other, or empty. IFD1 says where
+    // strips begin in the segment read and how long they are; a written segment keeps them in the same order
+    // with the same lengths, and gets their new places.
+    std::vector<uint8_t> thumbnail;
 
 private:
     static constexpr std::array<uint8_t, 2> kMarker{qim::jpeg::kMarkerPrefix, qim::jpeg::APP1};
     static constexpr std::array<uint8_t, 6> kExifHeader{'E', 'x', 'i', 'f', 0, 0};
-
-    // An uncompressed thumbnail, kept so that an edit does not lose it.
-    struct Strips {
-        std::vector<uint8_t> bytes;
-        std::vector<uint32_t> starts;
-    };
 
     int32_t startFresh(int32_t length);
     // Empties the directories and drops the thumbnail; the header and the offsets stay.
@@ -106,11 +109,10 @@ private:
     void resetHeader(bool isBigEndian);
     void growDirectories(size_t count);
     bool hasDirectory(int32_t ifd) const { return static_cast<uint32_t>(ifd) < ifds.size(); }
-    void readJpegThumbnail(const qim::ByteReader& tiff);
+    bool readJpegThumbnail(const qim::ByteReader& tiff);
     void readStrips(const qim::ByteReader& tiff);
+    std::optional<std::vector<uint32_t>> stripLengths() const;
     void writeNumber(int ifd, uint16_t tag, size_t number);
     void locateThumbnail(size_t offset);
-    void locateStrips(size_t offset);
-
-    Strips m_strips;
+    bool locateStrips(size_t offset);
 };

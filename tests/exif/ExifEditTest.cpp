@@ -127,13 +127,34 @@ TEST_P(ExifEdit, OtherProgramsReadTheEditedSegment) {
 }
 
 TEST_P(ExifEdit, KeepsAnUncompressedThumbnail) {
-    const Bytes app1 = OpenedFile(stripSegment(GetParam())).exif.write();
+    OpenedFile strips(stripSegment(GetParam()));
+    EXPECT_EQ(strips.exif.thumbnail, text("RGBrgb"));
+    const Bytes app1 = strips.exif.write();
 
     const ByteReader tiff(std::span<const uint8_t>(app1).subspan(kHeaderInSegment));
-    const auto offsets = OpenedFile(app1).value<uint32_t>(IFD1, STRIP_OFFSETS);
+    const OpenedFile written(app1);
+    const auto offsets = written.value<uint32_t>(IFD1, STRIP_OFFSETS);
     ASSERT_THAT(offsets, SizeIs(2));
     EXPECT_TRUE(tiff.matches(offsets[0], "RGB"));
     EXPECT_TRUE(tiff.matches(offsets[1], "rgb"));
+    EXPECT_EQ(written.exif.thumbnail, text("RGBrgb"));
+    EXPECT_THAT(written.tags(IFD1), ElementsAre(STRIP_OFFSETS, STRIP_BYTE_COUNTS));
+}
+
+TEST_P(ExifEdit, PlacesAJpegThumbnailThatIsAlsoAStripForBoth) {
+    TiffBuilder b(GetParam());
+    const Bytes jpeg = cameraThumbnail();
+    const uint32_t offset = b.add(jpeg);
+    const auto length = static_cast<uint32_t>(jpeg.size());
+    const uint32_t ifd1 =
+        b.addDirectory({b.longEntry(THUMBNAIL_OFFSET, offset), b.longEntry(THUMBNAIL_LENGTH, length),
+                        b.longEntry(STRIP_OFFSETS, offset), b.longEntry(STRIP_BYTE_COUNTS, length)});
+    OpenedFile both(b.app1(b.addDirectory({}, ifd1)));
+
+    const OpenedFile written(both.exif.write());
+    EXPECT_EQ(written.exif.thumbnail, jpeg);
+    EXPECT_EQ(written.value<uint32_t>(IFD1, STRIP_OFFSETS), written.value<uint32_t>(IFD1, THUMBNAIL_OFFSET));
+    EXPECT_THAT(written.value<uint32_t>(IFD1, STRIP_BYTE_COUNTS), ElementsAre(length));
 }
 
 TEST_P(ExifEdit, DropsStripsThatNameTheSameBytes) {

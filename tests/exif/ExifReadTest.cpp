@@ -169,13 +169,15 @@ TEST(ByteAlignUtils, SwapsOnlyWholeNumbers) {
         swap(bytes.data());
         return bytes;
     };
+    ByteAlignUtils utils;
     const auto afterSwapping = [&](size_t size) {
-        return after([size](uint8_t* bytes) { ByteAlignUtils::swapBytes(bytes, size); });
+        return after([&](uint8_t* bytes) { utils.swapBytes(bytes, size); });
     };
     EXPECT_THAT(afterSwapping(2), ElementsAre(2, 1, 3, 4, 5, 6, 7, 8));
     EXPECT_THAT(afterSwapping(3), ElementsAre(1, 2, 3, 4, 5, 6, 7, 8));
     EXPECT_THAT(afterSwapping(8), ElementsAre(8, 7, 6, 5, 4, 3, 2, 1));
-    EXPECT_THAT(after(ByteAlignUtils::swapRationalBytes), ElementsAre(4, 3, 2, 1, 8, 7, 6, 5));
+    EXPECT_THAT(after([&](uint8_t* bytes) { utils.swapRationalBytes(bytes); }),
+                ElementsAre(4, 3, 2, 1, 8, 7, 6, 5));
 }
 
 }  // namespace

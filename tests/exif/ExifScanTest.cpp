@@ -5,6 +5,7 @@ namespace qim::test::fixture {
 namespace {
 
 using namespace jpeg;
+using namespace tiff;
 using testing::Each;
 using testing::Field;
 using testing::IsEmpty;
@@ -86,12 +87,29 @@ TEST(ExifScan, ForgetsTheFileReadBefore) {
             SCOPED_TRACE(name);
             OpenedFile opened(first);
             ASSERT_GT(readFrom(opened.exif, file), 0);
-            EXPECT_THAT(opened.exif.ifds[tiff::GPS_IFD].entries, IsEmpty());
+            EXPECT_THAT(opened.exif.ifds[GPS_IFD].entries, IsEmpty());
             EXPECT_THAT(opened.exif.thumbnail, IsEmpty());
             ExifHelper alone;
             readFrom(alone, file);
             EXPECT_EQ(opened.exif.write(), alone.write());
         }
+    }
+}
+
+TEST(ExifScan, InitForgetsTheSegmentReadBefore) {
+    TiffBuilder b(ByteOrder::LittleEndian);
+    Bytes orientation = b.app1(b.addDirectory({b.entry(kOrientation, SHORT, {1, 0})}));
+    ExifHelper alone;
+    alone.init(orientation.data());
+    const Bytes expected = alone.write();
+    for (const Bytes& first : {kCamera, stripSegment(ByteOrder::BigEndian)}) {
+        OpenedFile byAddress(first);
+        byAddress.exif.init(orientation.data());
+        EXPECT_THAT(byAddress.exif.thumbnail, IsEmpty());
+        EXPECT_EQ(byAddress.exif.write(), expected);
+        OpenedFile bySpan(first);
+        bySpan.exif.init(orientation);
+        EXPECT_EQ(bySpan.exif.write(), expected);
     }
 }
 
@@ -113,10 +131,80 @@ TEST(ExifScan, SegmentGivenByItsAddressEndsWhereItsLengthSays) {
     exif.init(app1.data());
 
     EXPECT_EQ(exif.write(), expected);
-    EXPECT_EQ(ExifHelper::needSwapBytes(app1.data()), ExifHelper::needSwapBytes(std::span(kCamera)));
+    EXPECT_EQ(exif.needSwapBytes(app1.data()), exif.needSwapBytes(std::span(kCamera)));
     ExifHelper nothing;
     nothing.init(static_cast<uint8_t*>(nullptr));
-    EXPECT_FALSE(ExifHelper::needSwapBytes(static_cast<uint8_t*>(nullptr)));
+    EXPECT_FALSE(nothing.needSwapBytes(static_cast<uint8_t*>(nullptr)));
+}
+
+// kCamera with a length field that gives it `size` bytes.
+Bytes cameraOfSize(size_t size) {
+    Bytes app1 = kCamera;
+    const auto length = toBytes(static_cast<uint16_t>(size - kMarkerSize));
+    std::copy(length.begin(), length.end(), app1.begin() + kMarkerSize);
+    return app1;
+}
+
+TEST(ExifScan, PartsGivenByTheirAddressEndWhereTheSegmentsLengthSays) {
+    const ByteReader header{std::span(kCamera).subspan(kHeaderInSegment), ByteOrder::BigEndian};
+    const uint32_t ifd0 = *header.read<uint32_t>(kIfd0OffsetInHeader);
+    // Make is IFD0's second entry, and IFD0 comes last: its value lies in front of it.
+    const size_t makeField = entryOffset(ifd0, 1) + kValueFieldInEntry;
+    const size_t makeEnd =
+        std::max<size_t>(*header.read<uint32_t>(makeField) + 12, makeField + kValueFieldSize);
+    for (size_t size = kHeaderInSegment + kHeaderSize; size <= kCamera.size(); ++size) {
+        SCOPED_TRACE(size);
+        Bytes app1 = cameraOfSize(size);
+        ExifHelper cut;
+        cut.init(std::span(app1).first(size));
+        cut.thumbnail.clear();
+
+        uint8_t* tiff = app1.data() + kHeaderInSegment;
+        ImageFileDirectory directory(tiff, tiff + ifd0, true);
+        EXPECT_EQ(directory.entries.size(), cut.ifds[IFD0].entries.size());
+        ExifHelper exif;
+        exif.bigEndian = true;
+        exif.initIFDs(tiff, tiff + ifd0);
+        EXPECT_EQ(exif.write(), cut.write());
+
+        IFDEntry make;
+        make.type = ASCII;
+        make.count = 12;
+        EXPECT_EQ(directory.readEntryValue(tiff, tiff + makeField, make), kHeaderInSegment + makeEnd <= size);
+    }
+}
+
+TEST(ExifScan, PartsGivenByTheirAddressReadNothingForALengthFieldTooShortForAHeader) {
+    for (size_t size = kMarkerSize; size <= kHeaderInSegment; ++size) {
+        SCOPED_TRACE(size);
+        Bytes app1 = cameraOfSize(size);
+        app1.resize(
+            kHeaderInSegment);  // Whatever is read behind this is an error that the sanitizer reports.
+        uint8_t* tiff = app1.data() + kHeaderInSegment;
+        ExifHelper exif;
+        exif.initIFDs(tiff, tiff);
+        EXPECT_THAT(exif.ifds, AllOf(SizeIs(5), Each(Field(&ImageFileDirectory::entries, IsEmpty()))));
+        EXPECT_THAT(ImageFileDirectory(tiff, tiff, true).entries, IsEmpty());
+        IFDEntry entry;
+        entry.type = BYTE;
+        entry.count = 1;
+        EXPECT_FALSE(ImageFileDirectory(true).readEntryValue(tiff, tiff, entry));
+    }
+}
+
+TEST(ExifScan, PartsGivenByTheirAddressOutsideTheSegmentAreNotRead) {
+    Bytes app1 = kCamera;
+    uint8_t* tiff = app1.data() + kHeaderInSegment;
+    Bytes elsewhere = kCamera;
+    ExifHelper exif;
+    exif.bigEndian = true;
+    exif.initIFDs(tiff, elsewhere.data() + kHeaderInSegment + kHeaderSize);
+    EXPECT_THAT(exif.ifds, Each(Field(&ImageFileDirectory::entries, IsEmpty())));
+    EXPECT_THAT(ImageFileDirectory(tiff, tiff - 1, true).entries, IsEmpty());
+
+    exif.initIFDs(nullptr, tiff);
+    exif.initIFDs(tiff, nullptr);
+    EXPECT_THAT(exif.ifds, SizeIs(5));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "algo/utils/exifHelper.h"
+#include "common/OneOf.h"
 #include "tests/fuzz/Fuzzer.h"
 
 namespace qim::test::fuzz {
@@ -23,7 +24,57 @@ void checkModel(const ExifHelper& exif, std::span<const uint8_t> segment) {
     QIM_CHECK(held <= 6 * segment.size() && exif.thumbnail.size() <= segment.size());
 }
 
-void edit(ExifHelper& exif, FuzzedDataProvider& choices) {
+void checkSources(const std::vector<IFDEntry>& entries, std::span<const uint8_t> segment) {
+    for (const IFDEntry& entry : entries) {
+        QIM_CHECK(liesWithin({entry.sourceValue, entry.value.size()}, segment));
+    }
+}
+
+// Reads the parts of a segment through their addresses, with a length field that may claim less than the
+// segment holds: nothing outside what it claims may be read, and no entry may point there.
+void readThroughAddresses(Bytes app1, bool bigEndian, FuzzedDataProvider& choices) {
+    if (app1.size() < kHeaderInSegment) {
+        return;
+    }
+    const auto length = choices.ConsumeIntegralInRange<uint16_t>(0, app1.size() - jpeg::kMarkerSize);
+    const auto field = toBytes(length);
+    std::copy(field.begin(), field.end(), app1.begin() + jpeg::kMarkerSize);
+    uint8_t* tiff = app1.data() + kHeaderInSegment;
+    const std::span<const uint8_t> claimed(tiff, length - std::min<size_t>(length, kLengthFieldBeforeHeader));
+    const auto anyPlace = [&] {
+        return tiff + choices.ConsumeIntegralInRange<size_t>(0, app1.size() - kHeaderInSegment);
+    };
+
+    ExifHelper exif;
+    exif.bigEndian = bigEndian;
+    exif.initIFDs(tiff, anyPlace());
+    for (const ImageFileDirectory& directory : exif.ifds) {
+        checkSources(directory.entries, claimed);
+    }
+    ImageFileDirectory directory(tiff, anyPlace(), bigEndian);
+    checkSources(directory.entries, claimed);
+    IFDEntry entry;
+    entry.type = choices.ConsumeIntegralInRange<uint16_t>(0, DOUBLE + 1);
+    entry.count = choices.ConsumeIntegral<uint16_t>();
+    if (directory.readEntryValue(tiff, anyPlace(), entry)) {
+        checkSources({entry}, claimed);
+    }
+}
+
+// What a segment reads as does not depend on what was read before.
+void checkReadingAfterAnother(Bytes app1) {
+    static const Bytes kAnother = fixture::cameraSegment(ByteOrder::LittleEndian);
+    ExifHelper fresh;
+    fresh.init(app1.data());
+    Bytes another = kAnother;
+    ExifHelper reused;
+    reused.init(another.data());
+    reused.init(app1.data());
+    QIM_CHECK(reused.write() == fresh.write());
+}
+
+// Returns the entry edited.
+ExifTag edit(ExifHelper& exif, FuzzedDataProvider& choices) {
     const auto ifd = choices.ConsumeIntegralInRange<int32_t>(IFD0, GPS_IFD);
     const std::vector<IFDEntry>& entries = exif.ifds[ifd].entries;
     const auto index = choices.ConsumeIntegralInRange<size_t>(0, entries.size());
@@ -40,6 +91,13 @@ void edit(ExifHelper& exif, FuzzedDataProvider& choices) {
     } else {
         exif.updateExifOnOriginalJpeg({ifd, tag}, type, count, value.data());
     }
+    return {ifd, tag};
+}
+
+// The thumbnail that is written comes back, unless it is strips whose entries were edited: these may no
+// longer describe it.
+bool leavesThumbnailAlone(ExifTag edited) {
+    return edited.ifd != IFD1 || !isOneOf<uint16_t>(edited.tag, {STRIP_OFFSETS, STRIP_BYTE_COUNTS});
 }
 
 bool isReadBackAs(const IFDEntry& written, const IFDEntry& read) {
@@ -47,7 +105,7 @@ bool isReadBackAs(const IFDEntry& written, const IFDEntry& read) {
            std::equal(read.value.begin(), read.value.end(), written.value.begin());
 }
 
-void checkWriting(ExifHelper& exif) {
+void checkWriting(ExifHelper& exif, bool isThumbnailKept) {
     Bytes segment = exif.write();
     if (segment.empty()) {
         return;
@@ -55,7 +113,8 @@ void checkWriting(ExifHelper& exif) {
     ExifHelper reread;
     reread.init(segment);
     QIM_CHECK(reread.app1Length + jpeg::kMarkerSize == segment.size() && reread.bigEndian == exif.bigEndian);
-    QIM_CHECK(exif.thumbnail.size() < jpeg::kMarkerSize || reread.thumbnail == exif.thumbnail);
+    QIM_CHECK(!isThumbnailKept || exif.thumbnail.size() < jpeg::kMarkerSize ||
+              reread.thumbnail == exif.thumbnail);
     for (size_t ifd = 0; ifd < DIRECTORY_COUNT; ++ifd) {
         const std::vector<IFDEntry>& written = exif.ifds[ifd].entries;
         const std::vector<IFDEntry>& read = reread.ifds[ifd].entries;
@@ -84,13 +143,19 @@ void run(Bytes file, FuzzedDataProvider& choices) {
     const size_t end = begin == 0 && size == ExifHelper::kFreshSegmentSize ? 0 : begin + size;
     QIM_CHECK(end == 0 || end < file.size());
     checkModel(exif, std::span(file).subspan(begin, end - begin));
+    if (end != 0 && file[begin + 1] == jpeg::APP1) {
+        const Bytes app1(file.begin() + begin, file.begin() + end);
+        checkReadingAfterAnother(app1);
+        readThroughAddresses(app1, exif.bigEndian, choices);
+    }
 
+    bool isThumbnailKept = true;
     for (int edits = choices.ConsumeIntegralInRange(0, 7); edits > 0; --edits) {
-        edit(exif, choices);
+        isThumbnailKept = leavesThumbnailAlone(edit(exif, choices)) && isThumbnailKept;
     }
     QIM_CHECK(std::equal(file.begin(), file.begin() + begin, original.begin()));
     QIM_CHECK(std::equal(file.begin() + end, file.end(), original.begin() + end));
-    checkWriting(exif);
+    checkWriting(exif, isThumbnailKept);
 }
 
 }  // namespace qim::test::fuzz

@@ -69,6 +69,9 @@ bool IFDEntry::updateValue(uint16_t newType, uint32_t newCount, const void* data
         QIM_LOGE("exif tag 0x%04x: no value of type %u and count %u at %p", tag, newType, newCount, data);
         return false;
     }
+    if (size > valueSize(type, count)) {
+        sourceValue = nullptr;
+    }
     type = newType;
     count = newCount;
     if (size > 0) {
@@ -103,6 +106,18 @@ ImageFileDirectory::ImageFileDirectory(std::span<uint8_t> tiff, uint32_t offset,
                                        Allowance& allowance)
     : bigEndian(isBigEndian) {
     readEntries(tiff, offset, allowance);
+}
+
+ImageFileDirectory::ImageFileDirectory(uint8_t* tiff, uint8_t* directory, bool isBigEndian)
+    : bigEndian(isBigEndian) {
+    const std::span<uint8_t> bytes = tiffOfSegment(tiff);
+    const auto offset = offsetIn(bytes, directory);
+    if (!offset) {
+        QIM_LOGW("exif directory at %p skipped: it lies outside the segment", directory);
+        return;
+    }
+    Allowance allowance(bytes.size());
+    readEntries(bytes, static_cast<uint32_t>(*offset), allowance);
 }
 
 void ImageFileDirectory::readEntries(std::span<uint8_t> tiff, uint32_t offset, Allowance& allowance) {
@@ -153,12 +168,17 @@ bool ImageFileDirectory::readEntryValue(std::span<uint8_t> tiff, size_t valueFie
     }
     const auto source = tiff.subspan(*offset, size);
     entry.sourceValue = source.data();
-    entry.sourceSize = source.size();
     entry.value.assign(source.begin(), source.end());
     if (bigEndian) {
         ByteAlignUtils::swapValue(entry.value, entry.type);
     }
     return true;
+}
+
+bool ImageFileDirectory::readEntryValue(uint8_t* tiff, uint8_t* valueField, IFDEntry& entry) {
+    const std::span<uint8_t> bytes = tiffOfSegment(tiff);
+    const auto offset = offsetIn(bytes, valueField);
+    return offset && readEntryValue(bytes, *offset, entry);
 }
 
 IFDEntry* ImageFileDirectory::findEntry(uint16_t tag) {

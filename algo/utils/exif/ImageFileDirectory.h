@@ -12,17 +12,18 @@
 
 class QIM_EXPORT ByteAlignUtils {
 public:
+    // These two are members, though they need no object: callers are compiled to pass one.
     // Reverses 2, 4 or 8 bytes; any other size is left alone.
-    static void swapBytes(uint8_t* element, size_t size);
+    void swapBytes(uint8_t* element, size_t size);
     // Reverses the numerator and the denominator, each in its place.
-    static void swapRationalBytes(uint8_t* rational);
+    void swapRationalBytes(uint8_t* rational);
     // Turns every element of a value from one byte order into the other.
     static void swapValue(std::span<uint8_t> value, uint16_t type);
 };
 
 struct QIM_EXPORT IFDEntry {
     // `data` is in host order. False, with the entry unchanged, only for a value that cannot exist: elements
-    // without data, or a size beyond 31 bits.
+    // without data, or a size beyond 31 bits. A value larger than before loses its place in the JPEG.
     bool updateValue(uint16_t newType, uint32_t newCount, const void* data);
 
     uint16_t tag = 0;
@@ -30,9 +31,9 @@ struct QIM_EXPORT IFDEntry {
     uint32_t count = 0;
     // In host order. It never shrinks: only the first `count` elements mean something.
     std::vector<uint8_t> value;
-    // The value's place and room in the JPEG that it was read from; none for an entry that was added.
+    // The value's place in the JPEG that it was read from, with room for the value of this type and count;
+    // none for an entry that was added.
     uint8_t* sourceValue = nullptr;
-    size_t sourceSize = 0;
 };
 
 class QIM_EXPORT ImageFileDirectory {
@@ -52,9 +53,14 @@ public:
     // Reads the directory at `offset`. An entry that cannot be read is logged and left out.
     ImageFileDirectory(std::span<uint8_t> tiff, uint32_t offset, bool isBigEndian);
     ImageFileDirectory(std::span<uint8_t> tiff, uint32_t offset, bool isBigEndian, Allowance& allowance);
+    // The same for a TIFF header that is given by its address inside an EXIF segment: the segment's length
+    // field bounds what is read (see qim::tiff::tiffOfSegment). A directory outside it is left empty.
+    ImageFileDirectory(uint8_t* tiff, uint8_t* directory, bool isBigEndian);
 
     // Fills the value of an entry whose type and count are set. False if it lies outside `tiff`.
     bool readEntryValue(std::span<uint8_t> tiff, size_t valueFieldOffset, IFDEntry& entry) const;
+    // The same for a TIFF header that is given by its address inside an EXIF segment.
+    bool readEntryValue(uint8_t* tiff, uint8_t* valueField, IFDEntry& entry);
 
     // The first entry with that tag, or null.
     IFDEntry* findEntry(uint16_t tag);

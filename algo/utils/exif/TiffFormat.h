@@ -1,11 +1,15 @@
 // The TIFF structure inside an EXIF segment. Its offsets count from the first byte of the TIFF header.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "algo/utils/ByteReader.h"
+#include "algo/utils/JpegMarkers.h"
 
 namespace qim::tiff {
 
@@ -56,6 +60,30 @@ inline constexpr size_t kHeaderSize = 8;
 inline constexpr size_t kIfd0OffsetInHeader = 4;
 inline constexpr std::array<uint8_t, kHeaderSize> kLittleEndianHeader{'I', 'I', 42, 0, kHeaderSize, 0, 0, 0};
 inline constexpr std::array<uint8_t, kHeaderSize> kBigEndianHeader{'M', 'M', 0, 42, 0, 0, 0, kHeaderSize};
+
+// The segment's length field lies in front of the header, behind the marker.
+inline constexpr size_t kLengthFieldBeforeHeader = kHeaderInSegment - jpeg::kMarkerSize;
+
+// The TIFF data of an EXIF segment that is given by its header's address alone. They end where the segment's
+// length field says, even when it says that they end before they begin: nothing behind them is read.
+inline std::span<uint8_t> tiffOfSegment(uint8_t* header) {
+    if (header == nullptr) {
+        return {};
+    }
+    const std::span<const uint8_t> lengthField(header - kLengthFieldBeforeHeader, jpeg::kLengthSize);
+    const size_t length = ByteReader(lengthField).read<uint16_t>(0).value_or(0);
+    return {header, length - std::min(length, kLengthFieldBeforeHeader)};
+}
+
+// How far `place` lies into `bytes`, if it lies inside them or at their end.
+inline std::optional<size_t> offsetIn(std::span<const uint8_t> bytes, const uint8_t* place) {
+    const auto begin = reinterpret_cast<uintptr_t>(bytes.data());
+    const auto at = reinterpret_cast<uintptr_t>(place);
+    if (place == nullptr || at < begin || at - begin > bytes.size()) {
+        return std::nullopt;
+    }
+    return at - begin;
+}
 
 // A directory: the number of entries, the entries, the next directory's offset.
 inline constexpr size_t kEntryCountSize = 2;

@@ -1,5 +1,5 @@
 // ExifHelper: the thumbnail that IFD1 points to, either a JPEG or uncompressed strips.
-#include <utility>
+#include <numeric>
 
 #include "algo/utils/exifHelper.h"
 #include "common/Log.h"
@@ -7,70 +7,97 @@
 using namespace qim;
 using namespace qim::tiff;
 
-void ExifHelper::readJpegThumbnail(const ByteReader& tiff) {
+bool ExifHelper::readJpegThumbnail(const ByteReader& tiff) {
     const ImageFileDirectory& directory = ifds[IFD1];
     const IFDEntry* offsetEntry = directory.findEntry(THUMBNAIL_OFFSET);
     const IFDEntry* lengthEntry = directory.findEntry(THUMBNAIL_LENGTH);
     if (offsetEntry == nullptr || lengthEntry == nullptr) {
-        return;
+        return false;
     }
     const uint32_t offset = directory.numberOf(*offsetEntry).value_or(0);
     const uint32_t length = directory.numberOf(*lengthEntry).value_or(0);
     if (offset == 0 || length == 0) {
-        return;
+        return false;
     }
     const auto bytes = tiff.slice(offset, length);
     if (!bytes || !tiff.matches(offset, "\xFF\xD8")) {
         QIM_LOGW("exif thumbnail skipped: the segment has no JPEG of %u bytes at %u", length, offset);
-        return;
+        return false;
     }
     thumbnail.assign(bytes->begin(), bytes->end());
     QIM_LOGD("offset %u size %u data %x%x", offset, length, jpeg::kMarkerPrefix, jpeg::SOI);
+    return true;
 }
 
 void ExifHelper::readStrips(const ByteReader& tiff) {
-    m_strips = {};
-    const ImageFileDirectory& directory = ifds[IFD1];
-    const IFDEntry* offsets = directory.findEntry(STRIP_OFFSETS);
-    const IFDEntry* lengths = directory.findEntry(STRIP_BYTE_COUNTS);
-    if (offsets == nullptr || lengths == nullptr) {
+    const std::optional<std::vector<uint32_t>> lengths = stripLengths();
+    if (!lengths) {
         return;
     }
-    Strips strips;
-    for (size_t index = 0; index < offsets->count; ++index) {
-        const auto offset = directory.numberOf(*offsets, index);
-        const auto length = directory.numberOf(*lengths, index);
-        const auto strip = offset && length ? tiff.slice(*offset, *length) : std::nullopt;
+    const ImageFileDirectory& directory = ifds[IFD1];
+    const IFDEntry& offsets = *directory.findEntry(STRIP_OFFSETS);
+    std::vector<uint8_t> strips;
+    for (size_t index = 0; index < lengths->size(); ++index) {
+        const auto offset = directory.numberOf(offsets, index);
+        const auto strip = offset ? tiff.slice(*offset, (*lengths)[index]) : std::nullopt;
         // Strips that together are larger than the segment name the same bytes more than once.
-        if (!strip || !tiff.holds(strips.bytes.size(), strip->size())) {
+        if (!strip || !tiff.holds(strips.size(), strip->size())) {
             QIM_LOGW("exif thumbnail skipped: strip %zu does not fit into the segment", index);
             return;
         }
-        strips.starts.push_back(static_cast<uint32_t>(strips.bytes.size()));
-        strips.bytes.insert(strips.bytes.end(), strip->begin(), strip->end());
+        strips.insert(strips.end(), strip->begin(), strip->end());
     }
-    m_strips = std::move(strips);
+    thumbnail = std::move(strips);
+}
+
+// The lengths of the strips that IFD1 describes, one for each offset.
+std::optional<std::vector<uint32_t>> ExifHelper::stripLengths() const {
+    const ImageFileDirectory& directory = ifds[IFD1];
+    const IFDEntry* offsets = directory.findEntry(STRIP_OFFSETS);
+    const IFDEntry* lengths = directory.findEntry(STRIP_BYTE_COUNTS);
+    if (offsets == nullptr || lengths == nullptr || offsets->count != lengths->count) {
+        return std::nullopt;
+    }
+    std::vector<uint32_t> found;
+    for (size_t index = 0; index < lengths->count; ++index) {
+        const auto length = directory.numberOf(*lengths, index);
+        if (!length) {
+            return std::nullopt;
+        }
+        found.push_back(*length);
+    }
+    return found;
 }
 
 void ExifHelper::locateThumbnail(size_t offset) {
-    // Without a thumbnail, a place taken over from the old segment would name unrelated bytes of the new one.
+    const bool isStrips = locateStrips(offset);
+    // Strips keep a JPEG's entries too where IFD1 has them, as it has when both name the same bytes.
     const IFDEntry* oldOffset = ifds[IFD1].findEntry(THUMBNAIL_OFFSET);
+    const bool isJpeg = !thumbnail.empty() && (!isStrips || oldOffset != nullptr);
+    // Without a thumbnail, a place taken over from the old segment would name unrelated bytes of the new one.
     const bool isStale = oldOffset != nullptr && oldOffset->sourceValue != nullptr &&
                          ifds[IFD1].findEntry(THUMBNAIL_LENGTH) != nullptr;
-    if (!thumbnail.empty() || isStale) {
+    if (isJpeg || isStale) {
         writeNumber(IFD1, THUMBNAIL_OFFSET, offset);
         writeNumber(IFD1, THUMBNAIL_LENGTH, thumbnail.size());
     }
 }
 
-void ExifHelper::locateStrips(size_t offset) {
-    IFDEntry* entry = ifds[IFD1].findEntry(STRIP_OFFSETS);
-    if (entry == nullptr || m_strips.starts.empty()) {
-        return;
+// Whether the thumbnail is made of the strips that IFD1 describes; if so they are given their places behind
+// `offset`.
+bool ExifHelper::locateStrips(size_t offset) {
+    const std::optional<std::vector<uint32_t>> lengths = stripLengths();
+    if (thumbnail.empty() || !lengths ||
+        std::accumulate(lengths->begin(), lengths->end(), uint64_t{0}) != thumbnail.size()) {
+        return false;
     }
-    std::vector<uint32_t> offsets = m_strips.starts;
-    for (uint32_t& start : offsets) {
-        start += static_cast<uint32_t>(offset);
+    std::vector<uint32_t> starts;
+    for (const uint32_t length : *lengths) {
+        starts.push_back(static_cast<uint32_t>(offset));
+        offset += length;
     }
-    entry->updateValue(LONG, static_cast<uint32_t>(offsets.size()), offsets.data());
+    ifds[IFD1]
+        .findEntry(STRIP_OFFSETS)
+        ->updateValue(LONG, static_cast<uint32_t>(starts.size()), starts.data());
+    return true;
 }

@@ -1,5 +1,6 @@
 // ExifHelper: serialising. Behind the TIFF header come the five directories in the order of their indices,
-// then the thumbnail, then the values that do not fit into their entries, without padding.
+// then the thumbnail, whether a JPEG or strips, then the values that do not fit into their entries, without
+// padding.
 #include <algorithm>
 #include <utility>
 
@@ -103,11 +104,10 @@ std::vector<uint8_t> ExifHelper::write() {
     }
     const size_t thumbnailOffset = thumbnail.empty() ? 0 : layout.valueArea;
     locateThumbnail(thumbnailOffset);
-    locateStrips(layout.valueArea + thumbnail.size());
     QIM_LOGI("Gainmap exif thumbnailOffset %d thumbnailSize %d", asInt(thumbnailOffset),
              asInt(thumbnail.size()));
 
-    const uint64_t size = kHeaderInSegment + layout.valueArea + thumbnail.size() + m_strips.bytes.size() +
+    const uint64_t size = kHeaderInSegment + layout.valueArea + thumbnail.size() +
                           sizeOfLargeValues(std::span(ifds).first(DIRECTORY_COUNT));
     if (size > jpeg::kMaxSegmentSize) {
         QIM_LOGE("exif segment not written: %llu bytes do not fit its length field", asLlu(size));
@@ -122,7 +122,6 @@ std::vector<uint8_t> ExifHelper::write() {
 
     SegmentWriter tiff(std::span<uint8_t>(segment).subspan(kHeaderInSegment), bigEndian, layout.valueArea);
     tiff.append(thumbnail);
-    tiff.append(m_strips.bytes);
     for (int32_t ifd = 0; ifd < DIRECTORY_COUNT; ++ifd) {
         tiff.putDirectory(layout.directories[ifd], ifds[ifd].entries,
                           ifd == IFD0 ? layout.directories[IFD1] : 0);
