@@ -88,8 +88,8 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
 
     ResultMetaMerger merger{context, pending};
     PartialResults partial{context, self, pending, handBack, merger};
-    FinalResults final{context,   pending,           loans,  handBack,
-                       superMoon, compress.decoder(), merger, jpgPackUtil.get()};
+    FinalResults final{context, pending,          loans, handBack, superMoon, compress.decoder(),
+                       merger,  jpgPackUtil.get()};
     SyncCalls syncCalls{self, pending, hooks, loans};
     ResultRoad resultRoad{context, pending, loans, syncCalls, compress.decoder(), partial, final};
 
@@ -98,9 +98,8 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
     BypassRoad bypass{context, submitter, results};
     Intake intake{context, self, pending, hooks, results, {realtime, offline, bypass, resultRoad}};
 
-    Flusher flusher{context, self,    pending,
-                    loans,   handBack, dak,
-                    results, {compress, superMoon, fusion, bypass, merger}};
+    Flusher flusher{context,  self, pending, loans,
+                    handBack, dak,  results, {compress, superMoon, fusion, bypass, merger}};
     Queries queries{context, dak};
 };
 

@@ -64,7 +64,9 @@ void Loans::cancel(Mark loan) {
 void Loans::noteAdapterResult(const QIMResultInterface& result) {
     const DAKRequestParams& header = result.result;
     if (header.resultType == DAK_RESULT_TYPE_FINAL || header.resultType == DAK_RESULT_TYPE_ERROR) {
-        endIf([&](const Loan& loan) { return loan.borrower == Borrower::ADAPTER && names(result, loan.requestId); });
+        endIf([&](const Loan& loan) {
+            return loan.borrower == Borrower::ADAPTER && names(result, loan.requestId);
+        });
         return;
     }
     if (header.resultType != DAK_RESULT_TYPE_EARLY ||
@@ -91,7 +93,8 @@ void Loans::endFdsOf(Predicate isJob, std::span<const int32_t> fds) {
                 continue;
             }
             for (const int32_t fd : fds) {
-                if (const auto lent = std::find(loan.fds.begin(), loan.fds.end(), fd); lent != loan.fds.end()) {
+                if (const auto lent = std::find(loan.fds.begin(), loan.fds.end(), fd);
+                    lent != loan.fds.end()) {
                     loan.fds.erase(lent);
                 }
             }

@@ -91,10 +91,16 @@ void Fusion::failPair() {
 }
 
 void Fusion::flushLocked() {
-    if (m_fusionCaptureInfo.size() < kPairSize) {
-        std::erase_if(m_fusionCaptureInfo,
-                      [&](const RequestPtr& held) { return !held || !m_pending.findLocked(held->requestId); });
+    if (m_fusionCaptureInfo.size() == kPairSize) {
+        return;
     }
+    RequestList stillHeld;
+    for (RequestPtr& held : m_fusionCaptureInfo) {
+        if (held && m_pending.findLocked(held->requestId)) {
+            stillHeld.push_back(std::move(held));
+        }
+    }
+    m_fusionCaptureInfo = std::move(stillHeld);
 }
 
 }  // namespace qim

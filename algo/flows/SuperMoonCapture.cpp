@@ -143,7 +143,8 @@ void SuperMoonCapture::superMoonRequestThread(QIMRequestInterface adapterRequest
     Admission admission = Admission::WAIT;
     Loans::Mark loan = 0;
     while (admission == Admission::WAIT) {
-        admission = waitForNightResult(serial) ? admitFinalSubmit(serial, adapterRequest, loan) : Admission::ABORTED;
+        admission =
+            waitForNightResult(serial) ? admitFinalSubmit(serial, adapterRequest, loan) : Admission::ABORTED;
     }
     if (admission == Admission::ABORTED) {
         QIM_LOGD("abort super moon request thread req:%llu", asLlu(adapterRequest.request.requestId));

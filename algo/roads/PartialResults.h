@@ -3,8 +3,8 @@
 #include <map>
 
 #include "algo/core/EntranceContext.h"
-#include "algo/core/PlatformHooks.h"
 #include "algo/core/HandBack.h"
+#include "algo/core/PlatformHooks.h"
 #include "algo/roads/ResultMetaMerger.h"
 
 namespace qim {

@@ -56,14 +56,15 @@ protected:
             case Flow::SUPER_MOON:
                 first = withAlgorithm(makeRequest(1, rawInputs(2), {blankBuffer(streamOf(EXT_PREVIEW_OUT))}),
                                       "supermoonRaw");
-                submitAll({first, withAlgorithm(makeRequest(2, rawInputs(2), {blankBuffer(streamOf(EXT_PREVIEW_OUT))}),
-                                                "supermoonRaw")});
+                submitAll({first, withAlgorithm(
+                                      makeRequest(2, rawInputs(2), {blankBuffer(streamOf(EXT_PREVIEW_OUT))}),
+                                      "supermoonRaw")});
                 break;
             case Flow::FUSION: {
                 const auto fusion = [](uint32_t id) {
-                    return withAlgorithm(
-                        makeRequest(id, rawInputs(2), {blankBuffer(streamOf(EXT_RAW_OUT, Format_RawPlain16))}),
-                        "fusion");
+                    return withAlgorithm(makeRequest(id, rawInputs(2),
+                                                     {blankBuffer(streamOf(EXT_RAW_OUT, Format_RawPlain16))}),
+                                         "fusion");
                 };
                 first = fusion(1);
                 submitAll({first, fusion(2)});
@@ -106,7 +107,8 @@ protected:
 
     bool isFlushed() const { return ending == Ending::FLUSH || ending == Ending::REFUSED_ORDER; }
 
-    std::vector<testing::Matcher<const Completion&>> each(testing::Matcher<const Completion&> (*answer)(uint64_t)) {
+    std::vector<testing::Matcher<const Completion&>> each(
+        testing::Matcher<const Completion&> (*answer)(uint64_t)) {
         std::vector<testing::Matcher<const Completion&>> answers;
         for (const uint32_t id : ids) {
             answers.push_back(answer(id));
@@ -141,8 +143,8 @@ TEST_P(HandBackTest, NoImageComesBackWhileItIsLentAndEveryRequestIsAnsweredOnce)
             break;
         case Ending::REFUSED_ORDER:
             EXPECT_TRUE(entrance(node())->flush(-1));
-            EXPECT_TRUE(log.contains(QIM_LOG_LEVEL_ERROR, flow == Flow::COMPRESSED ? "flush dak fail"
-                                                                                  : "abort dak fail"));
+            EXPECT_TRUE(log.contains(QIM_LOG_LEVEL_ERROR,
+                                     flow == Flow::COMPRESSED ? "flush dak fail" : "abort dak fail"));
             finishWork();
             EXPECT_THAT(waitForCompletions(ids.size()), UnorderedElementsAreArray(each(Failed)));
             break;
@@ -164,13 +166,12 @@ std::string nameOf(const testing::TestParamInfo<std::tuple<Flow, Ending>>& info)
            kEndings[static_cast<int>(std::get<1>(info.param))];
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFlowAndEnding, HandBackTest,
-                         testing::Combine(testing::Values(Flow::PLAIN, Flow::SUPER_MOON, Flow::FUSION,
-                                                          Flow::COMPRESSED),
-                                          testing::Values(Ending::FINAL_RESULT, Ending::EARLY_RELEASE,
-                                                          Ending::FLUSH, Ending::REFUSED_ORDER,
-                                                          Ending::TEARDOWN)),
-                         nameOf);
+INSTANTIATE_TEST_SUITE_P(
+    EveryFlowAndEnding, HandBackTest,
+    testing::Combine(testing::Values(Flow::PLAIN, Flow::SUPER_MOON, Flow::FUSION, Flow::COMPRESSED),
+                     testing::Values(Ending::FINAL_RESULT, Ending::EARLY_RELEASE, Ending::FLUSH,
+                                     Ending::REFUSED_ORDER, Ending::TEARDOWN)),
+    nameOf);
 
 }  // namespace
 }  // namespace qim::test

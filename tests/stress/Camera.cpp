@@ -78,7 +78,8 @@ void Camera::settle() {
         const Ledger& ledger = *entry.second;
         // One that the adapter has forgotten may hold up the others until a flush.
         EXPECT_TRUE(eventually([&] { return ledger.dueCount() == 0 || ledger.blockerCount() > 0; }))
-            << ledger.dueCount() << " requests of camera " << m_id << ", node " << entry.first << " hang";
+            << ledger.dueCount() << " requests of camera " << m_id << ", node " << entry.first
+            << " hang:" << ledger.describeDue();
     }
 }
 

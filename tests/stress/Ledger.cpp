@@ -55,7 +55,11 @@ struct Ledger::Account {
 void Ledger::submit(const Request& request, bool due, bool blocks,
                     const std::function<bool(RequestPtr)>& process) {
     const auto account = std::make_shared<Account>(request, due ? 1 : 0, blocks ? 1 : 0);
-    m_due += account->weight;
+    if (due) {
+        ++m_due;
+        const MutexLock lock(m_dueLock);
+        m_dueAccounts.insert(account.get());
+    }
     m_blockers += account->blockerWeight;
     ++m_totals.alive;
     account->promise =
@@ -85,7 +89,18 @@ void Ledger::settle(Account& account) {
     if (!account.isSettled.exchange(true)) {
         m_due -= account.weight;
         m_blockers -= account.blockerWeight;
+        const MutexLock dueLock(m_dueLock);
+        m_dueAccounts.erase(&account);
     }
+}
+
+std::string Ledger::describeDue() const {
+    const MutexLock lock(m_dueLock);
+    std::string text;
+    for (const Account* account : m_dueAccounts) {
+        text += " " + std::to_string(account->requestId) + " (" + account->kind + ")";
+    }
+    return text;
 }
 
 void Ledger::count(const Completion& completion, const Buffers& inputs, const Buffers& outputs) {

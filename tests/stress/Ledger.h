@@ -3,6 +3,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "tests/stress/HandedBack.h"
 #include "tests/stress/Teardowns.h"
@@ -39,12 +41,15 @@ public:
     // flush, if it is accepted. One that `blocks` may never be, and the results of its entrance keep their
     // order, so while it is unanswered a result that waits for its images holds up those behind it.
     // `process` says whether it was accepted.
-    void submit(const Request& request, bool due, bool blocks, const std::function<bool(RequestPtr)>& process);
+    void submit(const Request& request, bool due, bool blocks,
+                const std::function<bool(RequestPtr)>& process);
 
     // The entrance is ending, and may drop what it has not answered, if it says so.
     void retire() { m_retired = true; }
 
     int64_t dueCount() const { return m_due; }
+    // Those that are due and unanswered, for a failure to name.
+    std::string describeDue() const EXCLUDES(m_dueLock);
     int64_t blockerCount() const { return m_blockers; }
 
 private:
@@ -65,6 +70,8 @@ private:
     const GRAPH_NODE_ID m_node;
     std::atomic<bool> m_retired = false;
     std::atomic<int64_t> m_due = 0;
+    mutable Mutex m_dueLock;
+    std::set<const Account*> m_dueAccounts GUARDED_BY(m_dueLock);
     std::atomic<int64_t> m_blockers = 0;
 };
 

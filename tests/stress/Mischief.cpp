@@ -127,7 +127,8 @@ void Mischief::sendFinal(Delayed& delayed, Dice& dice) {
     const bool hasWritten = delayed.hasWritten;
     delayed.hasEnded = true;
     const bool fails = (!hasWritten && !request.request.outputFrame.empty()) || dice.oneIn(10);
-    QIMResultInterface result = adapter::resultFor(request, fails ? DAK_RESULT_TYPE_ERROR : DAK_RESULT_TYPE_FINAL);
+    QIMResultInterface result =
+        adapter::resultFor(request, fails ? DAK_RESULT_TYPE_ERROR : DAK_RESULT_TYPE_FINAL);
     adapter::send(request, result);
 }
 

@@ -81,7 +81,8 @@ void Busy::note(const QIMRequestInterface& job, const QIMResultInterface& result
         dropIfLocked([&](const Taken& taken) { return isOf(taken, job) && names(result, taken.requestId); });
         return;
     }
-    if (header.resultType != DAK_RESULT_TYPE_EARLY || header.partialResultType != DAK_PARTIAL_RESULT_RELEASE_INPUT) {
+    if (header.resultType != DAK_RESULT_TYPE_EARLY ||
+        header.partialResultType != DAK_PARTIAL_RESULT_RELEASE_INPUT) {
         return;
     }
     for (size_t index = 0; index < m_liveCount; ++index) {
@@ -105,7 +106,8 @@ void Busy::letGoOfClient(const void* context) {
 
 void Busy::letGo(const QIMRequestInterface& job) {
     const MutexLock lock(m_lock);
-    dropIfLocked([&](const Taken& taken) { return isOf(taken, job) && taken.requestId == job.request.requestId; });
+    dropIfLocked(
+        [&](const Taken& taken) { return isOf(taken, job) && taken.requestId == job.request.requestId; });
 }
 
 template <typename Predicate>
