@@ -16,16 +16,19 @@ void appendImage(const StreamBufferPtr& buffer, std::vector<int32_t>& fds) {
 
 }  // namespace
 
-std::vector<int32_t> HandBack::imagesOf(const Request& request) {
-    std::vector<int32_t> fds;
-    fds.reserve(request.inputBuffers.size() + request.outputBuffers.size());
+void HandBack::appendImagesOf(const Request& request, std::vector<int32_t>& fds) {
     for (const StreamBufferPtr& input : request.inputBuffers) {
         appendImage(input, fds);
     }
     for (const StreamBufferPtr& output : request.outputBuffers) {
         appendImage(output, fds);
     }
-    return fds;
+}
+
+bool HandBack::isLent(const Request& request) const {
+    std::vector<int32_t> fds;
+    appendImagesOf(request, fds);
+    return m_loans.isLent(fds);
 }
 
 void HandBack::releaseAll(const RequestPtr& request) const {
@@ -94,8 +97,8 @@ void HandBack::detachEncodedInputsLocked(const RequestPtr& request) const {
         if (isInternalMaskEn(stream->streamId, SAT_MASK)) {
             continue;
         }
-        std::vector<int32_t> fds;
-        appendImage(input, fds);
+        const std::optional<int32_t> fd = fdOf(imageOf(input));
+        const std::span<const int32_t> fds = fd ? std::span(&*fd, 1) : std::span<const int32_t>();
         m_loans.endJobLoanOf(requestId, fds);
         if (m_loans.isLent(fds)) {
             QIM_LOGD("req:%llu keeps its encoded input idx(%d) while it is lent", asLlu(requestId), asInt(i));

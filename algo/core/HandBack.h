@@ -19,9 +19,9 @@ public:
     HandBack(const EntranceContext& context, const PlatformHooks& hooks, Loans& loans)
         : m_context(context), m_hooks(hooks), m_loans(loans) {}
 
-    // The fds of the request's images, for Loans.
-    static std::vector<int32_t> imagesOf(const Request& request);
-    bool isLent(const Request& request) const { return m_loans.isLent(imagesOf(request)); }
+    // Adds the fds of the request's images, for Loans.
+    static void appendImagesOf(const Request& request, std::vector<int32_t>& fds);
+    bool isLent(const Request& request) const;
 
     // A final answer's first half: every buffer is unlocked and released. The callback follows once the
     // node has done its last work on the images.

@@ -26,35 +26,46 @@ bool names(const QIMResultInterface& result, uint64_t jobId) {
 }  // namespace
 
 Loans::Mark Loans::lendToAdapter(const QIMRequestInterface& job) {
-    std::vector<int32_t> fds;
-    fds.reserve(job.request.inputFrame.size() + job.request.outputFrame.size());
-    appendFds(job.request.inputFrame, fds);
-    appendFds(job.request.outputFrame, fds);
     const MutexLock lock(m_loansLock);
-    return lendLocked(Borrower::ADAPTER, job.request.requestId, std::move(fds));
+    Loan& loan = lendLocked(Borrower::ADAPTER, job.request.requestId);
+    appendFds(job.request.inputFrame, loan.fds);
+    appendFds(job.request.outputFrame, loan.fds);
+    return loan.mark;
 }
 
 void Loans::lendMoreToAdapter(uint64_t jobId, std::span<const int32_t> fds) {
     const MutexLock lock(m_loansLock);
     // The newest job of that id is the one that asks.
-    for (auto loan = m_loans.rbegin(); loan != m_loans.rend(); ++loan) {
-        if (loan->borrower == Borrower::ADAPTER && loan->requestId == jobId) {
-            loan->fds.insert(loan->fds.end(), fds.begin(), fds.end());
-            return;
+    Loan* newest = nullptr;
+    for (Loan& loan : liveLocked()) {
+        if (loan.borrower == Borrower::ADAPTER && loan.requestId == jobId &&
+            (!newest || loan.mark > newest->mark)) {
+            newest = &loan;
         }
+    }
+    if (newest != nullptr) {
+        newest->fds.insert(newest->fds.end(), fds.begin(), fds.end());
     }
 }
 
 Loans::Mark Loans::lendToCodec(uint64_t requestId, int32_t fd, const void* client) {
     const MutexLock lock(m_loansLock);
-    return lendLocked(Borrower::CODEC, requestId, {fd}, client);
+    Loan& loan = lendLocked(Borrower::CODEC, requestId, client);
+    loan.fds.push_back(fd);
+    return loan.mark;
 }
 
-Loans::Mark Loans::lendLocked(Borrower borrower, uint64_t requestId, std::vector<int32_t> fds,
-                              const void* client) {
-    const Mark mark = ++m_lastMark;
-    m_loans.push_back({mark, borrower, requestId, std::move(fds), client});
-    return mark;
+Loans::Loan& Loans::lendLocked(Borrower borrower, uint64_t requestId, const void* client) {
+    if (m_liveCount == m_loans.size()) {
+        m_loans.emplace_back();
+    }
+    Loan& loan = m_loans[m_liveCount++];
+    loan.mark = ++m_lastMark;
+    loan.borrower = borrower;
+    loan.requestId = requestId;
+    loan.fds.clear();
+    loan.client = client;
+    return loan;
 }
 
 void Loans::cancel(Mark loan) {
@@ -86,9 +97,10 @@ void Loans::endJobLoanOf(uint64_t jobId, std::span<const int32_t> fds) {
 
 template <typename Predicate>
 void Loans::endFdsOf(Predicate isJob, std::span<const int32_t> fds) {
+    bool isAwaited = false;
     {
         const MutexLock lock(m_loansLock);
-        for (Loan& loan : m_loans) {
+        for (Loan& loan : liveLocked()) {
             if (loan.borrower != Borrower::ADAPTER || !isJob(loan)) {
                 continue;
             }
@@ -99,8 +111,11 @@ void Loans::endFdsOf(Predicate isJob, std::span<const int32_t> fds) {
                 }
             }
         }
+        isAwaited = m_waiters > 0;
     }
-    m_returned.notifyAll();
+    if (isAwaited) {
+        m_returned.notifyAll();
+    }
 }
 
 void Loans::endCodecLoan(uint64_t requestId) {
@@ -122,12 +137,21 @@ void Loans::endCodecLoansOf(const void* client) {
 
 template <typename Predicate>
 void Loans::endIf(Predicate ends) {
-    size_t ended = 0;
+    bool isAwaited = false;
     {
         const MutexLock lock(m_loansLock);
-        ended = std::erase_if(m_loans, ends);
+        bool hasEnded = false;
+        for (size_t index = 0; index < m_liveCount;) {
+            if (ends(m_loans[index])) {
+                std::swap(m_loans[index], m_loans[--m_liveCount]);
+                hasEnded = true;
+            } else {
+                ++index;
+            }
+        }
+        isAwaited = hasEnded && m_waiters > 0;
     }
-    if (ended > 0) {
+    if (isAwaited) {
         m_returned.notifyAll();
     }
 }
@@ -138,7 +162,11 @@ bool Loans::isLent(std::span<const int32_t> fds) const {
 }
 
 bool Loans::isLentLocked(std::span<const int32_t> fds) const {
-    return std::any_of(m_loans.begin(), m_loans.end(), [&](const Loan& loan) {
+    if (fds.empty()) {
+        return false;
+    }
+    const std::span<const Loan> live = liveLocked();
+    return std::any_of(live.begin(), live.end(), [&](const Loan& loan) {
         return std::find_first_of(loan.fds.begin(), loan.fds.end(), fds.begin(), fds.end()) != loan.fds.end();
     });
 }
@@ -149,7 +177,9 @@ bool Loans::waitUntilReturned(std::span<const int32_t> fds, const std::atomic<bo
         if (!keepWaiting) {
             return false;
         }
+        ++m_waiters;
         m_returned.wait(lock);
+        --m_waiters;
     }
     return true;
 }

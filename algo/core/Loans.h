@@ -60,15 +60,18 @@ private:
     enum class Borrower : uint8_t { ADAPTER, CODEC };
 
     struct Loan {
-        Mark mark;
-        Borrower borrower;
-        uint64_t requestId;  // The job's, or the encoded request's.
+        Mark mark = 0;
+        Borrower borrower = Borrower::ADAPTER;
+        uint64_t requestId = 0;  // The job's, or the encoded request's.
         std::vector<int32_t> fds;
         const void* client = nullptr;  // The codec's.
     };
 
-    Mark lendLocked(Borrower borrower, uint64_t requestId, std::vector<int32_t> fds,
-                    const void* client = nullptr) REQUIRES(m_loansLock);
+    // A new loan, whose fds are still to be added.
+    Loan& lendLocked(Borrower borrower, uint64_t requestId, const void* client = nullptr)
+        REQUIRES(m_loansLock);
+    std::span<Loan> liveLocked() REQUIRES(m_loansLock) { return {m_loans.data(), m_liveCount}; }
+    std::span<const Loan> liveLocked() const REQUIRES(m_loansLock) { return {m_loans.data(), m_liveCount}; }
     bool isLentLocked(std::span<const int32_t> fds) const REQUIRES(m_loansLock);
     // Ends the loans of these fds to the jobs that `isJob` picks.
     template <typename Predicate>
@@ -79,8 +82,12 @@ private:
 
     mutable Mutex m_loansLock;
     mutable Condition m_returned;
-    std::vector<Loan> m_loans GUARDED_BY(m_loansLock);  // Few at a time: oldest first.
+    // Few at a time. Those past m_liveCount have ended, and are kept for their memory, so that a loan
+    // allocates nothing once the entrance has warmed up.
+    std::vector<Loan> m_loans GUARDED_BY(m_loansLock);
+    size_t m_liveCount GUARDED_BY(m_loansLock) = 0;
     Mark m_lastMark GUARDED_BY(m_loansLock) = 0;
+    mutable uint32_t m_waiters GUARDED_BY(m_loansLock) = 0;
 };
 
 }  // namespace qim

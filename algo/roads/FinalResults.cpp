@@ -9,44 +9,44 @@
 namespace qim {
 
 void FinalResults::deliver(QIMResultInterface& result, const std::atomic<bool>& keepWaiting) {
-    const size_t named = result.frames.size();
     {
         const RequestLock lock(m_pending);
+        const size_t named = result.frames.size();
         m_superMoon.processSuperMoonResult(result);
-    }
-    if (named > 0 && result.frames.empty()) {
-        return;  // Its requests are answered with their capture.
-    }
-    for (bool hasWaited = false;; hasWaited = true) {
-        std::vector<int32_t> images;
-        {
-            const RequestLock lock(m_pending);
-            images = imagesNamedLocked(result);
-            if (!m_loans.isLent(images)) {
-                answerLocked(result);
-                return;
-            }
+        if (named > 0 && result.frames.empty()) {
+            return;  // Its requests are answered with their capture.
         }
-        if (!hasWaited) {
-            QIM_LOGD("req:%llu waits for its images to come back", asLlu(result.frames.front().requestId));
-        }
-        if (!m_loans.waitUntilReturned(images, keepWaiting)) {
-            QIM_LOGW("req:%llu is not answered: the entrance ends while its images are lent",
-                     asLlu(result.frames.front().requestId));
+        if (answerIfReturnedLocked(result)) {
             return;
         }
     }
-}
-
-std::vector<int32_t> FinalResults::imagesNamedLocked(const QIMResultInterface& result) const {
-    std::vector<int32_t> images;
-    for (const QIMFrame& frame : result.frames) {
-        if (const RequestPtr request = m_pending.findLocked(frame.requestId)) {
-            const std::vector<int32_t> own = HandBack::imagesOf(*request);
-            images.insert(images.end(), own.begin(), own.end());
+    QIM_LOGD("req:%llu waits for its images to come back", asLlu(result.frames.front().requestId));
+    while (m_loans.waitUntilReturned(m_namedImages, keepWaiting)) {
+        const RequestLock lock(m_pending);
+        if (answerIfReturnedLocked(result)) {
+            return;
         }
     }
-    return images;
+    QIM_LOGW("req:%llu is not answered: the entrance ends while its images are lent",
+             asLlu(result.frames.front().requestId));
+}
+
+bool FinalResults::answerIfReturnedLocked(const QIMResultInterface& result) {
+    findImagesNamedLocked(result);
+    if (m_loans.isLent(m_namedImages)) {
+        return false;
+    }
+    answerLocked(result);
+    return true;
+}
+
+void FinalResults::findImagesNamedLocked(const QIMResultInterface& result) {
+    m_namedImages.clear();
+    for (const QIMFrame& frame : result.frames) {
+        if (const RequestPtr request = m_pending.findLocked(frame.requestId)) {
+            HandBack::appendImagesOf(*request, m_namedImages);
+        }
+    }
 }
 
 void FinalResults::answerLocked(const QIMResultInterface& result) {

@@ -32,8 +32,10 @@ public:
     void deliver(QIMResultInterface& result, const std::atomic<bool>& keepWaiting) EXCLUDES(theRequestLock);
 
 private:
-    // The images of the pending requests that the result names.
-    std::vector<int32_t> imagesNamedLocked(const QIMResultInterface& result) const REQUIRES(theRequestLock);
+    // The images of the pending requests that the result names, in m_namedImages.
+    void findImagesNamedLocked(const QIMResultInterface& result) REQUIRES(theRequestLock);
+    // False, with nothing done, while an image of its requests is lent.
+    bool answerIfReturnedLocked(const QIMResultInterface& result) REQUIRES(theRequestLock);
     void answerLocked(const QIMResultInterface& result) REQUIRES(theRequestLock);
     void complete(const RequestPtr& request, DAK_RESULT_TYPE type) REQUIRES(theRequestLock);
     void announce(const Request& request, DAK_RESULT_TYPE type) const;
@@ -48,6 +50,7 @@ private:
     Decoder& m_decoder;
     ResultMetaMerger& m_merger;
     JpgPackUtil* const m_jpgPackUtil;
+    std::vector<int32_t> m_namedImages;  // The result thread's alone, and kept for its memory.
 };
 
 }  // namespace qim

@@ -62,6 +62,9 @@ void Busy::take(const QIMRequestInterface& job) {
 }
 
 void Busy::add(const QIMRequestInterface& job, const std::vector<DAKFrameBuffer>& frames) {
+    if (!m_isWatching) {
+        return;
+    }
     const MutexLock lock(m_lock);
     for (size_t index = 0; index < m_liveCount; ++index) {
         Taken& taken = m_taken[index];
@@ -73,7 +76,7 @@ void Busy::add(const QIMRequestInterface& job, const std::vector<DAKFrameBuffer>
 
 void Busy::note(const QIMRequestInterface& job, const QIMResultInterface& result) {
     const DAKRequestParams& header = result.result;
-    if (header.commandType == DAK_CMD_CALLBACK_SYNC) {
+    if (!m_isWatching || header.commandType == DAK_CMD_CALLBACK_SYNC) {
         return;
     }
     const MutexLock lock(m_lock);
