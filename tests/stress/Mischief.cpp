@@ -101,7 +101,7 @@ void Mischief::answerInAnyOrder(Dice dice) {
 
 void Mischief::processIfAllowed(Delayed& delayed) {
     if (delayed.isWorking && !delayed.hasProcessed) {
-        delayed.hasWritten = adapter::process(delayed.request);
+        delayed.hasWritten = delayed.work->process();
         delayed.hasProcessed = true;
     }
 }
@@ -138,7 +138,8 @@ void Mischief::delay(const QIMRequestInterface& request) {
         const MutexLock lock(m_lock);
         giveUps = m_giveUps[request.request.clientContext];
     }
-    putBack({request, giveUps});
+    // Its images are mapped now, inside the submit call, as the adapter does for the work that it queues.
+    putBack({request, std::make_shared<adapter::Work>(request), giveUps});
 }
 
 std::optional<Mischief::Delayed> Mischief::takeAny(Dice& dice) {

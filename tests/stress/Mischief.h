@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@ private:
     // result, unless it has had one, or a flush or abort of its client has come since it was taken.
     struct Delayed {
         QIMRequestInterface request;
+        std::shared_ptr<adapter::Work> work;
         uint64_t giveUpsSeen = 0;
         bool hasEnded = false;
         bool isWorking = false;     // It may read and write its images now.

@@ -9,6 +9,7 @@
 #include "host/plugins/adapter/AdapterControl.h"
 #include "host/plugins/adapter/Busy.h"
 #include "host/plugins/adapter/Client.h"
+#include "host/plugins/adapter/Job.h"
 
 namespace qim::adapter {
 namespace {
@@ -123,9 +124,13 @@ void drain() {
     }
 }
 
-bool process(const QIMRequestInterface& request) {
-    const ClientPtr client = clientTable().clientOf(request);
-    return client && request.resultCallback != nullptr && client->process(request);
+Work::Work(const QIMRequestInterface& request) : m_job(std::make_unique<Job>(request)) {}
+
+Work::~Work() = default;
+
+bool Work::process() {
+    const ClientPtr client = clientTable().clientOf(m_job->request());
+    return client && m_job->request().resultCallback != nullptr && client->process(*m_job);
 }
 
 bool send(const QIMRequestInterface& request, QIMResultInterface& result) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "algo/dak/DakInterface.h"
 #include "host/Hook.h"
@@ -58,10 +59,24 @@ QIM_EXPORT QIMResultInterface resultFor(const QIMRequestInterface& request,
 // that is flushed while its buffers may be asked for should be kept until drain() or its client's end.
 QIM_EXPORT QIMResultInterface bufferCallFor(const QIMRequestInterface& request);
 
-// Does for a request what PROCESS does, but on the calling thread and without a result: for a script that
-// answers in its own time. False, and nothing is written, when a buffer was not to be had or the client has
-// been destroyed.
-QIM_EXPORT bool process(const QIMRequestInterface& request);
+// The work of a request for a script that answers in its own time. Made inside the submit call, it maps the
+// request's images then, as the adapter does for the work that it queues.
+class Job;
+class QIM_EXPORT Work {
+public:
+    explicit Work(const QIMRequestInterface& request);
+    ~Work();
+
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
+
+    // Does what PROCESS does, but on the calling thread and without a result. False, and nothing is
+    // written, when a buffer was not to be had or the client has been destroyed.
+    bool process();
+
+private:
+    std::unique_ptr<Job> m_job;
+};
 
 // Passes any result to the request's result callable, on the calling thread. False, and nothing is
 // called, once the request's client has been destroyed.

@@ -44,12 +44,9 @@ bool Client::send(const QIMRequestInterface& request, QIMResultInterface& result
     });
 }
 
-bool Client::process(const QIMRequestInterface& request) {
+bool Client::process(Job& job) {
     bool succeeded = false;
-    m_callables.pass([&] {
-        Job job(request);
-        succeeded = job.process();
-    });
+    m_callables.pass([&] { succeeded = job.process(); });
     return succeeded;
 }
 

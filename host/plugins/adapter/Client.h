@@ -24,7 +24,7 @@ public:
     bool send(const QIMRequestInterface& request, QIMResultInterface& result);
     // Does what PROCESS does, on the calling thread. False when a buffer was not to be had, or the client
     // has stopped.
-    bool process(const QIMRequestInterface& request);
+    bool process(Job& job);
 
     // Waits for what is queued now; later requests cannot keep it waiting.
     void drain() EXCLUDES(m_lock);
