@@ -157,6 +157,25 @@ TEST_P(ExifEdit, PlacesAJpegThumbnailThatIsAlsoAStripForBoth) {
     EXPECT_THAT(written.value<uint32_t>(IFD1, STRIP_BYTE_COUNTS), ElementsAre(length));
 }
 
+// The thumbnail keeps the JPEG; the strips' old offsets would name unrelated bytes of the new segment.
+TEST_P(ExifEdit, DropsStripsBesideAJpegThumbnailThatTheyAreNot) {
+    TiffBuilder b(GetParam());
+    const Bytes jpeg = cameraThumbnail();
+    const uint32_t offset = b.add(jpeg);
+    constexpr uint32_t kStripSize = 64;
+    const uint32_t strip = b.add(Bytes(kStripSize, 7));
+    const uint32_t ifd1 =
+        b.addDirectory({b.longEntry(THUMBNAIL_OFFSET, offset),
+                        b.longEntry(THUMBNAIL_LENGTH, static_cast<uint32_t>(jpeg.size())),
+                        b.longEntry(STRIP_OFFSETS, strip), b.longEntry(STRIP_BYTE_COUNTS, kStripSize)});
+    OpenedFile both(b.app1(b.addDirectory({}, ifd1)));
+
+    const OpenedFile written(both.exif.write());
+    EXPECT_EQ(written.exif.thumbnail, jpeg);
+    EXPECT_EQ(written.exif.ifds[IFD1].findEntry(STRIP_OFFSETS), nullptr);
+    EXPECT_EQ(written.exif.ifds[IFD1].findEntry(STRIP_BYTE_COUNTS), nullptr);
+}
+
 TEST_P(ExifEdit, DropsStripsThatNameTheSameBytes) {
     TiffBuilder b(GetParam());
     const uint32_t strip = b.add(Bytes(1000));

@@ -81,6 +81,13 @@ void ExifHelper::locateThumbnail(size_t offset) {
         writeNumber(IFD1, THUMBNAIL_OFFSET, offset);
         writeNumber(IFD1, THUMBNAIL_LENGTH, thumbnail.size());
     }
+    // Strips that the thumbnail does not hold would keep offsets into the old segment, which name unrelated
+    // bytes of the new one.
+    if (!isStrips && ifds[IFD1].findEntry(STRIP_OFFSETS) != nullptr) {
+        std::erase_if(ifds[IFD1].entries, [](const IFDEntry& entry) {
+            return entry.tag == STRIP_OFFSETS || entry.tag == STRIP_BYTE_COUNTS;
+        });
+    }
 }
 
 // Whether the thumbnail is made of the strips that IFD1 describes; if so they are given their places behind
