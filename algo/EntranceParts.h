@@ -81,7 +81,7 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
     HandBack handBack{context, hooks, loans};
     Submitter submitter{context, dak, results, loans};
 
-    SuperMoonCapture superMoon{context, pending, submitter, results};
+    SuperMoonCapture superMoon{context, pending, handBack, submitter, results};
     Fusion fusion{context, pending, submitter, results};
     BufCompress compress{context, self,  pending,  hooks,
                          results, loans, handBack, [this] { return self.weak_from_this().lock(); }};
@@ -93,7 +93,7 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
     SyncCalls syncCalls{self, pending, hooks, loans};
     ResultRoad resultRoad{context, pending, loans, syncCalls, compress.decoder(), partial, final};
 
-    RealtimeRoad realtime{context, hooks, submitter, results, compress};
+    RealtimeRoad realtime{context, hooks, handBack, submitter, results, compress};
     OfflineRoad offline{context, hooks, submitter, results, superMoon, fusion, partial};
     BypassRoad bypass{context, submitter, results};
     Intake intake{context, self, pending, hooks, results, {realtime, offline, bypass, resultRoad}};

@@ -64,21 +64,19 @@ void HandBack::answerFlushed(const RequestPtr& request) const {
 }
 
 HandBack::EarlyRelease HandBack::releaseInputLocked(const RequestPtr& request, int32_t fd) const {
-    for (size_t i = 0; i < request->inputBuffers.size(); ++i) {
-        if (fdOf(imageOf(request->inputBuffers[i])) != fd) {
-            continue;
-        }
-        if (m_loans.isLent({&fd, 1})) {
-            QIM_LOGD("req:%u keeps its input fd(%d) while it is lent", request->requestId, fd);
-            return {.isLent = true};
-        }
-        QIM_LOGD("Release buffer fd:(%d) for requestId(%d)", fd, request->requestId);
-        m_hooks.inImgBufNeedLock(request, i);
-        StreamBufferPtr input = removeInput(*request, i);
-        input->release(0);
-        return {.input = std::move(input)};
+    const std::optional<size_t> index = findInput(*request, fd);
+    if (!index) {
+        return {};
     }
-    return {};
+    if (m_loans.isLent({&fd, 1})) {
+        QIM_LOGD("req:%u keeps its input fd(%d) while it is lent", request->requestId, fd);
+        return {.isLent = true};
+    }
+    QIM_LOGD("Release buffer fd:(%d) for requestId(%d)", fd, request->requestId);
+    m_hooks.inImgBufNeedLock(request, *index);
+    StreamBufferPtr input = removeInput(*request, *index);
+    input->release(0);
+    return {.input = std::move(input)};
 }
 
 void HandBack::announceReleased(const Request& request, StreamBufferList released) const {

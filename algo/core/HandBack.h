@@ -45,6 +45,23 @@ public:
     // is the adapter's part of compression. An input that anyone else borrows stays.
     void detachEncodedInputsLocked(const RequestPtr& request) const REQUIRES(theRequestLock);
 
+    // Takes out and releases the buffers for which `unwanted` holds, at intake, before any of them has been
+    // locked or lent. The caller announces them, if the framework is to hear of it.
+    template <typename Predicate>
+    StreamBufferList dropUnwanted(StreamBufferList& buffers, std::vector<bool>& marks,
+                                  Predicate unwanted) const {
+        StreamBufferList dropped;
+        for (size_t i = 0; i < buffers.size();) {
+            if (buffers[i] && unwanted(buffers[i])) {
+                buffers[i]->release(0);
+                dropped.push_back(removeBuffer(buffers, marks, i));
+            } else {
+                ++i;
+            }
+        }
+        return dropped;
+    }
+
     // What a teardown drops, once the adapter's client and the codec's have ended.
     void unlockDropped(const RequestList& dropped) const;
 

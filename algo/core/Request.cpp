@@ -9,6 +9,15 @@
 
 namespace qim {
 
+std::optional<size_t> findInput(const Request& request, int32_t fd) {
+    for (size_t i = 0; i < request.inputBuffers.size(); ++i) {
+        if (fdOf(imageOf(request.inputBuffers[i])) == fd) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
 bool IS_NICE_EARLYRELEASE_SCENE(const Request& request, int32_t uiMode) {
     return !isOneOf(uiMode, {MODE_SUPER_MOON, MODE_FOOD}) && isContainsRawAlgo(request, "nice");
 }

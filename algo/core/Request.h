@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -46,26 +47,14 @@ inline bool isMarked(const std::vector<bool>& marks, size_t index) {
     return index < marks.size() && marks[index];
 }
 
+// The place of the request's input whose image has this fd, if any.
+std::optional<size_t> findInput(const Request& request, int32_t fd);
+
 // Takes a buffer out of a request's list together with its lock mark.
 StreamBufferPtr removeBuffer(StreamBufferList& buffers, std::vector<bool>& marks, size_t index);
 
 inline StreamBufferPtr removeInput(Request& request, size_t index) {
     return removeBuffer(request.inputBuffers, request.inputNeedLock, index);
-}
-
-// Removes and releases the buffers for which `unwanted` holds, none of which may be locked yet.
-template <typename Predicate>
-StreamBufferList dropBuffersIf(StreamBufferList& buffers, std::vector<bool>& marks, Predicate unwanted) {
-    StreamBufferList dropped;
-    for (size_t i = 0; i < buffers.size();) {
-        if (buffers[i] && unwanted(buffers[i])) {
-            buffers[i]->release(0);
-            dropped.push_back(removeBuffer(buffers, marks, i));
-        } else {
-            ++i;
-        }
-    }
-    return dropped;
 }
 
 // Copies one buffer's image into another's. False when either has none with memory, or the copy fails.

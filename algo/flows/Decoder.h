@@ -1,7 +1,6 @@
 #pragma once
 
 #include <future>
-#include <map>
 #include <set>
 #include <unordered_set>
 

@@ -3,6 +3,7 @@
 #include <future>
 #include <optional>
 
+#include "algo/core/HandBack.h"
 #include "algo/core/Submitter.h"
 #include "algo/dak/FrameRecords.h"
 
@@ -16,9 +17,13 @@ namespace qim {
 // and the capture's thread submits it only while every request of the capture still waits for its answer.
 class SuperMoonCapture {
 public:
-    SuperMoonCapture(EntranceContext& context, PendingRequests& pending, const Submitter& submitter,
-                     const ResultSender& results)
-        : m_context(context), m_pending(pending), m_submitter(submitter), m_results(results) {}
+    SuperMoonCapture(EntranceContext& context, PendingRequests& pending, const HandBack& handBack,
+                     const Submitter& submitter, const ResultSender& results)
+        : m_context(context),
+          m_pending(pending),
+          m_handBack(handBack),
+          m_submitter(submitter),
+          m_results(results) {}
 
     // Request thread. False when the request lacks an image, which fails its whole capture.
     bool processSuperMoonMCRequest(Request& request) REQUIRES(theRequestLock);
@@ -126,6 +131,7 @@ private:
 
     EntranceContext& m_context;
     PendingRequests& m_pending;
+    const HandBack& m_handBack;
     const Submitter& m_submitter;
     const ResultSender& m_results;
 

@@ -76,16 +76,17 @@ int32_t seamlessModeOf(const Request& request) {
 }
 
 // The request carries both long and short exposures; the sensor mode decides which the algorithm gets.
-StreamBufferList dropUnwantedExposures(Request& request) {
+StreamBufferList dropUnwantedExposures(const HandBack& handBack, Request& request) {
     const bool wantsShort = SeamlessUtil::isNeedShortFrameModeForSuperMoon(seamlessModeOf(request));
-    return dropBuffersIf(request.inputBuffers, request.inputNeedLock, [&](const StreamBufferPtr& input) {
-        const uint64_t id = streamIdOf(input);
-        if (isInternalMaskEn(id, SHORTEXRAW_MASK) == wantsShort) {
-            return false;
-        }
-        QIM_LOGV("streamId:%s will erase", StreamIdToString(id));
-        return true;
-    });
+    return handBack.dropUnwanted(request.inputBuffers, request.inputNeedLock,
+                                 [&](const StreamBufferPtr& input) {
+                                     const uint64_t id = streamIdOf(input);
+                                     if (isInternalMaskEn(id, SHORTEXRAW_MASK) == wantsShort) {
+                                         return false;
+                                     }
+                                     QIM_LOGV("streamId:%s will erase", StreamIdToString(id));
+                                     return true;
+                                 });
 }
 
 void logUnknownStep(const char* road) {
@@ -102,7 +103,7 @@ bool SuperMoonCapture::processSuperMoonSCRequest(Request& request) {
     std::optional<StreamBufferList> dropped;
     Plan plan = planSingleCapture(request, dropped);
     if (dropped) {
-        notifyFramework(request, IAlgoEntrance::STATUS_BUFFERS_RELEASED, std::move(*dropped));
+        m_handBack.announceReleased(request, std::move(*dropped));
     }
     return carryOut(std::move(plan), request);
 }
@@ -207,7 +208,7 @@ SuperMoonCapture::Step SuperMoonCapture::advanceSingleCaptureLocked(
     if (!isKnownStep) {
         logUnknownStep("processSuperMoonSCRequest");
     } else if (step == SECOND && hasShortFrames) {
-        dropped = dropUnwantedExposures(request);
+        dropped = dropUnwantedExposures(m_handBack, request);
     }
     QIM_LOGD("req:%d superMoonRequestStep %d validInputFrameNum %d", request.requestId, step,
              isKnownStep ? asInt(request.inputBuffers.size()) : 0);

@@ -9,18 +9,6 @@
 #include "config/StreamIds.h"
 
 namespace qim {
-namespace {
-
-std::optional<size_t> findInput(const Request& request, int32_t fd) {
-    for (size_t i = 0; i < request.inputBuffers.size(); ++i) {
-        if (fdOf(imageOf(request.inputBuffers[i])) == fd) {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 void PartialResults::deferReleases(uint32_t frameNumber) {
     const MutexLock lock(m_earlyReleaseLock);

@@ -94,8 +94,8 @@ void RealtimeRoad::dropDummyBuffers(Request& request) const {
         const auto isOfOtherCamera = [&](const StreamBufferPtr& buffer) {
             return !isInternalMaskEn(streamIdOf(buffer), transCamidToMask(*cameraId));
         };
-        dropBuffersIf(request.inputBuffers, request.inputNeedLock, isOfOtherCamera);
-        dropBuffersIf(request.outputBuffers, request.outputNeedLock, isOfOtherCamera);
+        m_handBack.dropUnwanted(request.inputBuffers, request.inputNeedLock, isOfOtherCamera);
+        m_handBack.dropUnwanted(request.outputBuffers, request.outputNeedLock, isOfOtherCamera);
         return;
     }
 }

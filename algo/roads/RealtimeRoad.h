@@ -1,5 +1,6 @@
 #pragma once
 
+#include "algo/core/HandBack.h"
 #include "algo/core/PlatformHooks.h"
 #include "algo/core/Submitter.h"
 #include "algo/dak/FrameRecords.h"
@@ -11,10 +12,11 @@ namespace qim {
 // snapshot. Marked images stay locked until the request is answered.
 class RealtimeRoad {
 public:
-    RealtimeRoad(const EntranceContext& context, const PlatformHooks& hooks, const Submitter& submitter,
-                 const ResultSender& results, BufCompress& compress)
+    RealtimeRoad(const EntranceContext& context, const PlatformHooks& hooks, const HandBack& handBack,
+                 const Submitter& submitter, const ResultSender& results, BufCompress& compress)
         : m_context(context),
           m_hooks(hooks),
+          m_handBack(handBack),
           m_submitter(submitter),
           m_results(results),
           m_compress(compress) {}
@@ -37,6 +39,7 @@ private:
 
     const EntranceContext& m_context;
     const PlatformHooks& m_hooks;
+    const HandBack& m_handBack;
     const Submitter& m_submitter;
     const ResultSender& m_results;
     BufCompress& m_compress;
