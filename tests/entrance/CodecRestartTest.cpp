@@ -9,6 +9,7 @@ namespace {
 using testing::Contains;
 using testing::Not;
 using testing::SizeIs;
+using testing::UnorderedElementsAre;
 
 constexpr const char* kRestarted = "codec restarted successfully";
 constexpr const char* kGivenUp = "exceeded max retries (3), giving up";
@@ -143,7 +144,10 @@ TEST_F(CodecRestartTest, FramesThatTheBrokenCodecStillTookFailToo) {
     EXPECT_THAT(completions(), IsEmpty());
     dropping.open();
 
-    EXPECT_THAT(waitForCompletions(3), ElementsAre(Failed(1), Failed(2), Failed(3)));
+    // The second's failure comes from the decoder and the third's from the flush, in either order.
+    const std::vector<Completion> answers = waitForCompletions(3);
+    EXPECT_THAT(answers, UnorderedElementsAre(Failed(1), Failed(2), Failed(3)));
+    EXPECT_THAT(answers.front(), Failed(1));
 }
 
 TEST_F(CodecRestartTest, RestartThatWaitedBehindAFlushLeavesTheCodecDown) {
