@@ -42,7 +42,7 @@ public:
 
     Mark mark() const EXCLUDES(m_loansLock);
     void endAdapterLoansUpTo(Mark mark) EXCLUDES(m_loansLock);
-    // The client has been flushed, or let go of for good.
+    // The client has been taken away, so that nothing more is given to it, and flushed after.
     void endCodecLoansOf(const void* client) EXCLUDES(m_loansLock);
 
     // The adapter's job of this id no longer reads these images.

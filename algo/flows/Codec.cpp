@@ -158,33 +158,36 @@ bool Codec::prepare(const CodecClientPtr& client, const ImageBuffer& image) {
     return true;
 }
 
-CodecClientPtr Codec::takeClient() {
-    CodecClientPtr taken;
+Codec::Taken Codec::takeClient() {
+    Taken taken;
     {
         const MutexLock lock(m_codecLock);
-        taken = std::exchange(m_mc2Client, nullptr);
+        taken = {std::exchange(m_mc2Client, nullptr), m_codecState == CodecState::STARTED};
         m_codecState = CodecState::IDLE;
     }
-    // A client that ends may wait for its callbacks, and those wait for the request lock. Seeing the lock
-    // free once ensures that no holder of it is left with the last reference.
+    // Every encode is made under the request lock, so seeing it free once also ensures that none is still
+    // under way on the client. And a client that ends may wait for its callbacks, which wait for that lock:
+    // no holder of it is left with the last reference.
     const RequestLock lock(m_pending);
     return taken;
 }
 
 void Codec::dropClient() {
-    if (const CodecClientPtr dropped = takeClient()) {
-        m_loans.endCodecLoansOf(dropped.get());
+    const auto [dropped, wasStarted] = takeClient();
+    if (!dropped) {
+        return;
     }
+    // Only a started client has been given images, and nothing more since it was taken.
+    if (wasStarted) {
+        QIM_LOGI("Flush codec");
+        dropped->flushCodec();
+    }
+    m_loans.endCodecLoansOf(dropped.get());
 }
 
 void Codec::flushBufCompress() {
     const MutexLock lock(m_restartLock);
     m_session = kNoSession;
-    if (const CodecClientPtr started = startedClient()) {
-        QIM_LOGI("Flush codec");
-        started->flushCodec();
-        m_loans.endCodecLoansOf(started.get());
-    }
     dropClient();
     m_restartAttempts = 0;
     m_configWidth = 0;

@@ -45,6 +45,8 @@ public:
 
     // For the entrance's destructor, which may be running on the restart thread.
     void endRestartThread();
+    // Takes the client away and flushes it if it was started, so that it reads nothing of what it was lent
+    // once this returns, though somebody may still hold it.
     void dropClient() EXCLUDES(theRequestLock);
 
 private:
@@ -58,7 +60,12 @@ private:
     bool isIn(const CodecClientPtr& client, CodecState state) const EXCLUDES(m_codecLock);
     bool advance(const CodecClientPtr& client, CodecState from, CodecState to) EXCLUDES(m_codecLock);
     bool advanceIfCurrent(const CodecClientPtr& client, CodecState to) EXCLUDES(m_codecLock);
-    CodecClientPtr takeClient() EXCLUDES(m_codecLock, theRequestLock);
+    struct Taken {
+        CodecClientPtr client;
+        bool wasStarted = false;
+    };
+    // Once it returns, no encode is under way on the client, and none can start.
+    Taken takeClient() EXCLUDES(m_codecLock, theRequestLock);
 
     void restartCodecAsync() REQUIRES(m_restartLock);
     void tearDownForRestart() REQUIRES(m_restartLock);

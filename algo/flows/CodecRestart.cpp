@@ -62,7 +62,7 @@ void Codec::restartCodecAsync() {
 }
 
 void Codec::tearDownForRestart() {
-    const CodecClientPtr failed = takeClient();
+    const CodecClientPtr failed = takeClient().client;
     if (!failed) {
         QIM_LOGW("restartCodecAsync: codec already IDLE, skip teardown");
         return;

@@ -386,5 +386,46 @@ TEST_F(CompressionTest, DecoderThreadThatAFlushLeavesBehindIsReplaced) {
     expectCompressionWorks(3);
 }
 
+// A flush covers what the codec had when it was sent; a frame that comes while it runs finds no client,
+// rather than the one that is being let go of.
+TEST_F(CompressionTest, FrameThatComesWhileTheCodecIsFlushedIsNotGivenToIt) {
+    expectCompressionWorks(1);
+    const Barrier flushing = codec.blockIn(CodecOp::FLUSH);
+    auto flushed = std::async(std::launch::async, [this] { return entrance(RTYP_NODE)->flush(-1); });
+    ASSERT_TRUE(flushing.waitForArrivals());
+
+    const Request late = makeVideoRequest(2);
+    late->requestKind = IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH;
+    EXPECT_FALSE(submit(RTYP_NODE, late));
+    flushing.open();
+
+    EXPECT_TRUE(flushed.get());
+    EXPECT_THAT(waitForAnswer(2), Failed(2));
+    EXPECT_THAT(codec.calls(CodecOp::ENCODE), SizeIs(1));
+}
+
+TEST_F(CompressionTest, TeardownStopsTheCodecReadingWhatItDropsThoughTheClientLivesOn) {
+    // A decode that is stuck in the codec keeps the client alive after the entrance has let it go.
+    const Barrier decoding;
+    codec.decide([decoding](const CodecCall& call) {
+        if (call.op == CodecOp::DECODE) {
+            decoding.arriveAndWait();
+            return CodecFate::REFUSE;
+        }
+        return call.op == CodecOp::ENCODE && call.requestId == 2 ? CodecFate::HOLD : CodecFate::PROCEED;
+    });
+    submitVideo(1);
+    ASSERT_TRUE(decoding.waitForArrivals());
+    const ImagePtr dropped = submitVideo(2).inputs[0]->getImageBuffer();
+    ASSERT_TRUE(eventually([&] { return host::isCodecReading(*dropped); }));
+
+    manager = nullptr;
+    waitForTeardown();
+
+    EXPECT_FALSE(host::isCodecReading(*dropped));
+    decoding.open();
+    EXPECT_TRUE(eventually([] { return host::liveCodecClients() == 0; }));
+}
+
 }  // namespace
 }  // namespace qim::test
