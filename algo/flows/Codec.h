@@ -69,6 +69,8 @@ private:
 
     void restartCodecAsync() REQUIRES(m_restartLock);
     void tearDownForRestart() REQUIRES(m_restartLock);
+    // Flushes the client, if there is one, lets it go and fails what it had accepted.
+    bool endFailedClient() REQUIRES(m_restartLock);
     void rebuild() REQUIRES(m_restartLock);
     void startRebuilt(const CodecClientPtr& client) REQUIRES(m_restartLock);
 

@@ -51,10 +51,14 @@ void Codec::restartCodecAsync() {
     const uint32_t attempt = ++m_restartAttempts;
     QIM_LOGI("restartCodecAsync: begin attempt %d/%d (w=%d h=%d fmt=%u livePhoto=%d)", attempt,
              kMaxRestartAttempts, m_initWidth, m_initHeight, m_configFormat.load(), m_initLivePhoto);
+    // A restart that is not tried still lets the failed client go: it may hold frames that it will never
+    // report on, and they come back only once it has been flushed.
     if (!m_context.isBufCompressEnabled() || m_context.nodeId() != RTYP_NODE) {
         QIM_LOGW("restartCodecAsync: bufCompress not enabled or wrong node, abort");
+        endFailedClient();
     } else if (attempt > kMaxRestartAttempts) {
         QIM_LOGE("restartCodecAsync: exceeded max retries (%d), giving up", kMaxRestartAttempts);
+        endFailedClient();
     } else {
         tearDownForRestart();
         rebuild();
@@ -62,14 +66,20 @@ void Codec::restartCodecAsync() {
 }
 
 void Codec::tearDownForRestart() {
+    if (!endFailedClient()) {
+        QIM_LOGW("restartCodecAsync: codec already IDLE, skip teardown");
+    }
+}
+
+bool Codec::endFailedClient() {
     const CodecClientPtr failed = takeClient().client;
     if (!failed) {
-        QIM_LOGW("restartCodecAsync: codec already IDLE, skip teardown");
-        return;
+        return false;
     }
     failed->flushCodec();
     m_loans.endCodecLoansOf(failed.get());
     m_onClientLost();
+    return true;
 }
 
 void Codec::rebuild() {

@@ -150,6 +150,21 @@ TEST_F(CodecRestartTest, FramesThatTheBrokenCodecStillTookFailToo) {
     EXPECT_THAT(answers.front(), Failed(1));
 }
 
+// The failed client may never report on the frames it holds; they come back once it has been flushed.
+TEST_F(CodecRestartTest, FailureWhileCompressionIsOffLetsTheClientGoWithWhatItHeld) {
+    codec.treat(CodecOp::ENCODE, CodecFate::HOLD);
+    submitVideo(1);
+    ASSERT_THAT(codec.calls(CodecOp::ENCODE, 1), SizeIs(1));
+    config.enableBufCompress = 0;
+    configure(RTYP_NODE);
+
+    host::raiseFatalCodecError(CodecOp::ENCODE);
+
+    EXPECT_THAT(waitForAnswer(1), Failed(1));
+    EXPECT_TRUE(log.contains(QIM_LOG_LEVEL_WARN, "bufCompress not enabled or wrong node, abort"));
+    EXPECT_TRUE(eventually([] { return host::liveCodecClients() == 0; }));
+}
+
 TEST_F(CodecRestartTest, RestartThatWaitedBehindAFlushLeavesTheCodecDown) {
     expectCompressionWorks(1);
     codec.decide([this](const CodecCall& call) {
