@@ -30,10 +30,25 @@ void Camera::submit(GRAPH_NODE_ID node, const Burst& burst) {
     }
 }
 
+// What needs a partner may wait for ever, but not past a flush: once the adapter has let go of them, the
+// flush has answered them, or their results do soon after.
 void Camera::flush(GRAPH_NODE_ID node) {
     const ReaderLock lock(m_phase);
-    const Flushing flushing;
-    m_manager.getAlgoEntrance(node)->flush(-1);
+    const Ledger& ledger = *m_ledgers.at(node);
+    const std::vector<uint32_t> owed = ledger.owedByAFlush();
+    bool flushed = false;
+    {
+        const Flushing flushing;
+        flushed = m_manager.getAlgoEntrance(node)->flush(-1);
+    }
+    if (flushed) {
+        // One that the adapter has forgotten may hold up the others until the next flush.
+        EXPECT_TRUE(eventually([&] {
+            return ledger.describeUnanswered(owed).empty() || ledger.blockerCount() > 0;
+        })) << "requests of camera "
+            << m_id << ", node " << node
+            << " that a flush took are unanswered:" << ledger.describeUnanswered(owed);
+    }
 }
 
 void Camera::abort(FrameRequestInfo info, bool abortFrame) {

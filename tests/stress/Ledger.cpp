@@ -32,6 +32,7 @@ struct Ledger::Account {
           outputs(request.outputs),
           weight(dueWeight),
           blockerWeight(blocksWeight),
+          survivesFlush(request->requestKind == IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH),
           kind(kindOf(request)) {}
 
     const uint32_t requestId;
@@ -40,6 +41,7 @@ struct Ledger::Account {
     const Buffers outputs;
     const int64_t weight;
     const int64_t blockerWeight;
+    const bool survivesFlush;
     const std::string kind;
     std::shared_ptr<Promise> promise{};
 
@@ -82,6 +84,12 @@ void Ledger::submit(const Request& request, bool due, bool blocks,
                         --ledger->m_totals.alive;
                     }};
     account->accepted = process(std::move(data));
+    if (account->accepted && !account->survivesFlush) {
+        const MutexLock lock(m_dueLock);
+        if (!account->isSettled) {
+            m_owedByAFlush.insert(account->requestId);
+        }
+    }
     close(*account);
 }
 
@@ -91,7 +99,24 @@ void Ledger::settle(Account& account) {
         m_blockers -= account.blockerWeight;
         const MutexLock dueLock(m_dueLock);
         m_dueAccounts.erase(&account);
+        m_owedByAFlush.erase(account.requestId);
     }
+}
+
+std::vector<uint32_t> Ledger::owedByAFlush() const {
+    const MutexLock lock(m_dueLock);
+    return {m_owedByAFlush.begin(), m_owedByAFlush.end()};
+}
+
+std::string Ledger::describeUnanswered(const std::vector<uint32_t>& owed) const {
+    const MutexLock lock(m_dueLock);
+    std::string text;
+    for (const uint32_t requestId : owed) {
+        if (m_owedByAFlush.contains(requestId)) {
+            text += " " + std::to_string(requestId);
+        }
+    }
+    return text;
 }
 
 std::string Ledger::describeDue() const {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/stress/HandedBack.h"
 #include "tests/stress/Teardowns.h"
@@ -52,6 +53,12 @@ public:
     std::string describeDue() const EXCLUDES(m_dueLock);
     int64_t blockerCount() const { return m_blockers; }
 
+    // The accepted and unanswered requests that a flush must answer, partner bursts among them: all but
+    // those that survive it.
+    std::vector<uint32_t> owedByAFlush() const EXCLUDES(m_dueLock);
+    // Those of `owed` that are still unanswered, for a failure to name; empty when there are none.
+    std::string describeUnanswered(const std::vector<uint32_t>& owed) const EXCLUDES(m_dueLock);
+
 private:
     struct Account;
 
@@ -72,6 +79,7 @@ private:
     std::atomic<int64_t> m_due = 0;
     mutable Mutex m_dueLock;
     std::set<const Account*> m_dueAccounts GUARDED_BY(m_dueLock);
+    std::set<uint32_t> m_owedByAFlush GUARDED_BY(m_dueLock);
     std::atomic<int64_t> m_blockers = 0;
 };
 
