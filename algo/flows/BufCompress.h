@@ -55,6 +55,7 @@ private:
     // Whether this stream of this request goes through the codec, if it is of the kind that `mask` names.
     bool isCodecStream(const Request& request, const StreamInfo& stream, uint64_t mask) const;
 
+    // Under the request lock, so that a client which has been taken away is given nothing more.
     bool processBufCompressEncoderReq(MC2Client& client, const EncodeInputInfo& input)
         REQUIRES(theRequestLock);
     void handleFatalCodecError();
