@@ -11,7 +11,8 @@
 namespace qim {
 
 // All operations may be called from several threads at once. Only flushCodec and the destructor may
-// wait for a callback. The last reference may be dropped inside one of the client's own callbacks.
+// wait for a callback. The last reference may be dropped inside one of the client's own callbacks, and
+// flushCodec be called there: neither then waits for the thread that it is called on.
 class QIM_EXPORT MC2Client {
 public:
     // In an error callback: not one request has failed, but the codec as a whole.
