@@ -76,7 +76,9 @@ void CodecEngine::flush() {
     MutexLock lock(m_lock);
     m_items.clear();
     m_waiting.clear();
-    while (m_runningCount > 0 && engineOfThisThread != this) {
+    // Called inside one of its own callbacks, the calling thread's work is one of those running.
+    const int calling = engineOfThisThread == this ? 1 : 0;
+    while (m_runningCount > calling) {
         m_changed.wait(lock);
     }
 }
