@@ -146,7 +146,7 @@ TEST_F(CodecRestartTest, FramesThatTheBrokenCodecStillTookFailToo) {
 
     // The second's failure comes from the decoder and the third's from the flush, in either order.
     const std::vector<Completion> answers = waitForCompletions(3);
-    EXPECT_THAT(answers, UnorderedElementsAre(Failed(1), Failed(2), Failed(3)));
+    ASSERT_THAT(answers, UnorderedElementsAre(Failed(1), Failed(2), Failed(3)));
     EXPECT_THAT(answers.front(), Failed(1));
 }
 

@@ -42,9 +42,10 @@ void Camera::flush(GRAPH_NODE_ID node) {
         flushed = m_manager.getAlgoEntrance(node)->flush(-1);
     }
     if (flushed) {
-        // One that the adapter has forgotten may hold up the others until the next flush.
+        // One that the adapter has forgotten, and that the flush left, may hold up the others until the next.
+        const std::vector<uint32_t> blockers = ledger.unansweredBlockers();
         EXPECT_TRUE(eventually([&] {
-            return ledger.describeUnanswered(owed).empty() || ledger.blockerCount() > 0;
+            return ledger.describeUnanswered(owed).empty() || ledger.isAnyUnanswered(blockers);
         })) << "requests of camera "
             << m_id << ", node " << node
             << " that a flush took are unanswered:" << ledger.describeUnanswered(owed);

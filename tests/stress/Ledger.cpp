@@ -63,6 +63,10 @@ void Ledger::submit(const Request& request, bool due, bool blocks,
         m_dueAccounts.insert(account.get());
     }
     m_blockers += account->blockerWeight;
+    if (blocks) {
+        const MutexLock lock(m_dueLock);
+        m_unansweredBlockers.insert(account->requestId);
+    }
     ++m_totals.alive;
     account->promise =
         Promise::watch(request, [ledger = shared_from_this(), account](const Completion& completion) {
@@ -100,12 +104,28 @@ void Ledger::settle(Account& account) {
         const MutexLock dueLock(m_dueLock);
         m_dueAccounts.erase(&account);
         m_owedByAFlush.erase(account.requestId);
+        m_unansweredBlockers.erase(account.requestId);
     }
 }
 
 std::vector<uint32_t> Ledger::owedByAFlush() const {
     const MutexLock lock(m_dueLock);
     return {m_owedByAFlush.begin(), m_owedByAFlush.end()};
+}
+
+std::vector<uint32_t> Ledger::unansweredBlockers() const {
+    const MutexLock lock(m_dueLock);
+    return {m_unansweredBlockers.begin(), m_unansweredBlockers.end()};
+}
+
+bool Ledger::isAnyUnanswered(const std::vector<uint32_t>& blockers) const {
+    const MutexLock lock(m_dueLock);
+    for (const uint32_t requestId : blockers) {
+        if (m_unansweredBlockers.contains(requestId)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string Ledger::describeUnanswered(const std::vector<uint32_t>& owed) const {

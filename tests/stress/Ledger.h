@@ -58,6 +58,9 @@ public:
     std::vector<uint32_t> owedByAFlush() const EXCLUDES(m_dueLock);
     // Those of `owed` that are still unanswered, for a failure to name; empty when there are none.
     std::string describeUnanswered(const std::vector<uint32_t>& owed) const EXCLUDES(m_dueLock);
+    // The requests that the adapter forgets and that are still unanswered, and whether any of those is.
+    std::vector<uint32_t> unansweredBlockers() const EXCLUDES(m_dueLock);
+    bool isAnyUnanswered(const std::vector<uint32_t>& blockers) const EXCLUDES(m_dueLock);
 
 private:
     struct Account;
@@ -80,6 +83,7 @@ private:
     mutable Mutex m_dueLock;
     std::set<const Account*> m_dueAccounts GUARDED_BY(m_dueLock);
     std::set<uint32_t> m_owedByAFlush GUARDED_BY(m_dueLock);
+    std::set<uint32_t> m_unansweredBlockers GUARDED_BY(m_dueLock);
     std::atomic<int64_t> m_blockers = 0;
 };
 
