@@ -134,6 +134,9 @@ TEST_F(CodecRestartTest, FramesThatTheBrokenCodecStillTookFailToo) {
     submitVideo(2);
     submitVideo(3);
     draining.open();
+    // The broken codec still encodes them; until it does, their own jobs may read their camera images.
+    ASSERT_TRUE(waitForEncoded(2));
+    ASSERT_TRUE(waitForEncoded(3));
     ASSERT_TRUE(dropping.waitForArrivals());
 
     adapter.release(1);
