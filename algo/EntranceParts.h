@@ -94,7 +94,7 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
     ResultRoad resultRoad{context, pending, loans, syncCalls, compress.decoder(), partial, final};
 
     RealtimeRoad realtime{context, hooks, handBack, submitter, results, compress};
-    OfflineRoad offline{context, hooks, submitter, results, superMoon, fusion, partial};
+    OfflineRoad offline{context, hooks, handBack, submitter, results, superMoon, fusion, partial};
     BypassRoad bypass{context, submitter, results};
     Intake intake{context, self, pending, hooks, results, {realtime, offline, bypass, resultRoad}};
 

@@ -40,6 +40,9 @@ public:
     EarlyRelease releaseInputLocked(const RequestPtr& request, int32_t fd) const REQUIRES(theRequestLock);
     void announceReleased(const Request& request, StreamBufferList released) const;
 
+    // An output that the entrance has filled itself and never lent goes back as soon as it is full.
+    static void releaseFilled(const StreamBufferPtr& output) { output->release(0); }
+
     // The codec has taken its own copy of the request's pictures, and the inputs go back to the camera long
     // before the request is answered: the request's own job works from the codec's copy from then on, which
     // is the adapter's part of compression. An input that anyone else borrows stays.

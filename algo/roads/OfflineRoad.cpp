@@ -123,7 +123,7 @@ bool OfflineRoad::processCopy(const Request& request) {
             m_results.sendErrorResult(request.requestId);
             return true;
         }
-        output->release(0);
+        m_handBack.releaseFilled(output);
     }
     return m_results.sendSuccessResult(request.requestId);
 }

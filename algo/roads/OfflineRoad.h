@@ -1,5 +1,6 @@
 #pragma once
 
+#include "algo/core/HandBack.h"
 #include "algo/core/PlatformHooks.h"
 #include "algo/core/Submitter.h"
 #include "algo/flows/Fusion.h"
@@ -12,11 +13,12 @@ namespace qim {
 // Each returns false when the request lacks something that it needs.
 class OfflineRoad {
 public:
-    OfflineRoad(const EntranceContext& context, const PlatformHooks& hooks, const Submitter& submitter,
-                const ResultSender& results, SuperMoonCapture& superMoon, Fusion& fusion,
-                PartialResults& partial)
+    OfflineRoad(const EntranceContext& context, const PlatformHooks& hooks, const HandBack& handBack,
+                const Submitter& submitter, const ResultSender& results, SuperMoonCapture& superMoon,
+                Fusion& fusion, PartialResults& partial)
         : m_context(context),
           m_hooks(hooks),
+          m_handBack(handBack),
           m_submitter(submitter),
           m_results(results),
           m_superMoon(superMoon),
@@ -37,6 +39,7 @@ private:
 
     const EntranceContext& m_context;
     const PlatformHooks& m_hooks;
+    const HandBack& m_handBack;
     const Submitter& m_submitter;
     const ResultSender& m_results;
     SuperMoonCapture& m_superMoon;
