@@ -7,13 +7,17 @@
 namespace qim {
 namespace {
 
+void appendFds(const DAKFrameBuffer& frame, std::vector<int32_t>& fds) {
+    for (const int32_t fd : fdsOf(frame)) {
+        if (fd >= 0) {
+            fds.push_back(fd);
+        }
+    }
+}
+
 void appendFds(const std::vector<DAKFrameBuffer>& frames, std::vector<int32_t>& fds) {
     for (const DAKFrameBuffer& frame : frames) {
-        for (const int32_t fd : fdsOf(frame)) {
-            if (fd >= 0) {
-                fds.push_back(fd);
-            }
-        }
+        appendFds(frame, fds);
     }
 }
 
@@ -86,7 +90,7 @@ void Loans::noteAdapterResult(const QIMResultInterface& result) {
     }
     std::vector<int32_t> released;
     for (const QIMFrame& frame : result.frames) {
-        appendFds({frame.frame}, released);
+        appendFds(frame.frame, released);
     }
     endFdsOf([&](const Loan& loan) { return names(result, loan.requestId); }, released);
 }
