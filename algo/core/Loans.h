@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "algo/core/PendingRequests.h"
 #include "algo/dak/DakInterface.h"
 #include "common/Mutex.h"
 
@@ -41,6 +42,11 @@ public:
     void endCodecLoan(uint64_t requestId) EXCLUDES(m_loansLock);
 
     Mark mark() const EXCLUDES(m_loansLock);
+    // The mark for an order that covers all of the adapter's jobs. Submits to the adapter are made under the
+    // request lock, so every job up to a mark taken under it is in the adapter, not on its way, when the
+    // order goes out; one that reached the adapter after the order would not be covered by it. The one
+    // submit made outside the lock, super-moon's final request, is kept out of a flush's orders.
+    Mark markLocked() const REQUIRES(theRequestLock) EXCLUDES(m_loansLock) { return mark(); }
     void endAdapterLoansUpTo(Mark mark) EXCLUDES(m_loansLock);
     // The client has been taken away, so that nothing more is given to it, and flushed after.
     void endCodecLoansOf(const void* client) EXCLUDES(m_loansLock);

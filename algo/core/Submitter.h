@@ -38,7 +38,8 @@ public:
     bool trySubmit(QIMRequestInterface& adapterRequest) const REQUIRES(theRequestLock);
 
     // The same from a thread of the flow's own, in two halves: the loan is taken while the request lock
-    // shows that the images are still the requests' to lend.
+    // shows that the images are still the requests' to lend. The call is made outside the lock, so the flow
+    // has to keep the flush's orders to the adapter from going out while it is under way.
     Loans::Mark lendLocked(const QIMRequestInterface& adapterRequest) const REQUIRES(theRequestLock) {
         return m_loans.lendToAdapter(adapterRequest);
     }

@@ -113,7 +113,13 @@ RequestList Flusher::takeFlushable() {
 
 template <typename Order>
 void Flusher::order(Order send) {
-    const Loans::Mark lentBefore = m_loans.mark();
+    Loans::Mark lentBefore = 0;
+    {
+        // Every submit to the adapter is made under the request lock, so no job is on its way while it is
+        // held: each one up to the mark is in the adapter before the order goes out.
+        const RequestLock lock(m_pending);
+        lentBefore = m_loans.markLocked();
+    }
     if (send()) {
         m_loans.endAdapterLoansUpTo(lentBefore);
     }
