@@ -49,7 +49,7 @@ SuperMoonCapture::Captures::iterator SuperMoonCapture::dropLocked(Captures::iter
 
 // The capture ends here, but a night request in the adapter is answered only by the adapter's result.
 RequestIds SuperMoonCapture::breakLocked(Captures::iterator capture) {
-    const bool isNightInAdapter = capture->isNightInAdapter && capture->nightReqId;
+    const bool isNightInAdapter = isOneOf(capture->phase, {Phase::NIGHT_IN_ADAPTER, Phase::BROKEN});
     const uint64_t night = capture->nightReqId.value_or(0);
     RequestIds failed;
     for (const uint64_t requestId : capture->requestIds) {
@@ -61,10 +61,9 @@ RequestIds SuperMoonCapture::breakLocked(Captures::iterator capture) {
         dropLocked(capture);
         return failed;
     }
-    capture->isBroken = true;
+    // The error results sent for the others are no final result of the capture's: only the night's counts.
+    capture->phase = Phase::BROKEN;
     capture->requestIds = {night};
-    // The error results sent for the others must not be taken for the capture's final result.
-    capture->finalReqId.reset();
     capture->frameIds.clear();
     closeLocked(capture);
     m_superMoonCond.notifyAll();
@@ -74,7 +73,7 @@ RequestIds SuperMoonCapture::breakLocked(Captures::iterator capture) {
 void SuperMoonCapture::noteNightRefused(uint64_t serial) {
     const MutexLock lock(m_superMoonLock);
     if (const auto capture = findLocked(serial); capture != m_superMoonCaptureInfos.end()) {
-        capture->isNightInAdapter = false;
+        capture->phase = Phase::GATHERING;
     }
 }
 
@@ -164,9 +163,10 @@ void SuperMoonCapture::superMoonRequestThread(QIMRequestInterface adapterRequest
 
 bool SuperMoonCapture::waitForNightResult(uint64_t serial) {
     MutexLock lock(m_superMoonLock);
-    for (auto capture = findLocked(serial); capture != m_superMoonCaptureInfos.end() && !capture->isBroken;
+    for (auto capture = findLocked(serial);
+         capture != m_superMoonCaptureInfos.end() && capture->phase != Phase::BROKEN;
          capture = findLocked(serial)) {
-        if (capture->isNightResultReady && !m_isFlushing) {
+        if (capture->phase == Phase::NIGHT_READY && !m_isFlushing) {
             return true;
         }
         m_superMoonCond.wait(lock);
@@ -182,10 +182,10 @@ SuperMoonCapture::Admission SuperMoonCapture::admitFinalSubmit(uint64_t serial,
     const RequestLock requestLock(m_pending);
     const MutexLock lock(m_superMoonLock);
     const auto capture = findLocked(serial);
-    if (capture == m_superMoonCaptureInfos.end() || capture->isBroken) {
+    if (capture == m_superMoonCaptureInfos.end() || capture->phase == Phase::BROKEN) {
         return Admission::ABORTED;
     }
-    if (!capture->isNightResultReady || m_isFlushing) {
+    if (capture->phase != Phase::NIGHT_READY || m_isFlushing) {
         return Admission::WAIT;
     }
     // One that has been answered is left out of the capture's failure.
@@ -244,7 +244,7 @@ void SuperMoonCapture::processSuperMoonResult(QIMResultInterface& result) {
             takeNightResultLocked(capture, result);
             return;
         }
-        if (capture->finalReqId == requestId) {
+        if (capture->finalReqId == requestId && capture->phase != Phase::BROKEN) {
             takeFinalResultLocked(capture, result);
             return;
         }
@@ -252,15 +252,14 @@ void SuperMoonCapture::processSuperMoonResult(QIMResultInterface& result) {
 }
 
 void SuperMoonCapture::takeNightResultLocked(Captures::iterator capture, QIMResultInterface& result) {
-    capture->isNightInAdapter = false;
-    if (capture->isBroken) {
+    if (capture->phase == Phase::BROKEN) {
         // The rest of the capture has failed already; the night request fails with it, now that it may.
         result.result.resultType = DAK_RESULT_TYPE_ERROR;
         dropLocked(capture);
         QIM_LOGD("process super moon night capture result of a failed capture");
         return;
     }
-    if (capture->isNightResultReady) {
+    if (capture->phase == Phase::NIGHT_READY) {
         // Once the night has succeeded its request is answered with the capture, so whatever the adapter
         // says of it later is only one more night result.
         result.frames.clear();
@@ -279,7 +278,7 @@ void SuperMoonCapture::takeNightResultLocked(Captures::iterator capture, QIMResu
     }
     capture->frameIds.insert(capture->frameIds.end(), named.begin(), named.end());
     result.frames.clear();
-    capture->isNightResultReady = true;
+    capture->phase = Phase::NIGHT_READY;
     QIM_LOGD("process super moon night capture result, number of inflight super moon requests %zu",
              m_superMoonCaptureInfos.size());
     m_superMoonCond.notifyAll();
@@ -309,12 +308,12 @@ RequestIds SuperMoonCapture::abortSuperMoonThreadIfNeeded(const RequestIds& flus
                 ++capture;
                 continue;
             }
-            if (capture->finalReqId && isFlushed(*capture->finalReqId)) {
+            if (capture->finalReqId && capture->phase != Phase::BROKEN && isFlushed(*capture->finalReqId)) {
                 QIM_LOGD("flush abort super moon thread req:%u", asInt(*capture->finalReqId));
             }
             // A night request that survives the flush is answered by its own result.
-            const bool keepsItsNight = capture->isNightInAdapter && capture->nightReqId &&
-                                       !capture->isBroken && !isFlushed(*capture->nightReqId);
+            const bool keepsItsNight =
+                capture->phase == Phase::NIGHT_IN_ADAPTER && !isFlushed(capture->nightReqId.value_or(0));
             const RequestIds failed = keepsItsNight ? breakLocked(capture) : ids;
             abandoned.insert(abandoned.end(), failed.begin(), failed.end());
             capture = keepsItsNight ? capture + 1 : dropLocked(capture);

@@ -55,17 +55,24 @@ private:
         FOURTH = 4,  // The final request of a multi-capture.
     };
 
+    // Where a capture stands with the adapter, which has at most its night request.
+    enum class Phase : uint8_t {
+        GATHERING,         // The night request has not gone out, or was refused.
+        NIGHT_IN_ADAPTER,  // From before its submit call, inside which the adapter may answer.
+        NIGHT_READY,       // The night result has come: the final request may go out.
+        // The capture has failed while the adapter has its night request, whose result answers that
+        // request alone.
+        BROKEN,
+    };
+
     struct SuperMoonCaptureInfo {
         Frames inputFrames{};
         Frames finalInputFrames{};
         Frames nightOutputFrames{};  // Of the first night request.
         RequestIds frameIds{};       // What the final result answers beside its own frames.
+        Phase phase = Phase::GATHERING;
         std::optional<uint64_t> nightReqId{};
         std::optional<uint64_t> finalReqId{};
-        bool isNightResultReady = false;
-        bool isNightInAdapter = false;
-        // The capture has failed, but the adapter still has its night request: its result answers it.
-        bool isBroken = false;
         uint32_t cameraId = 0;
         // The requests that the capture answers. A repeated night request is answered by its own result.
         RequestIds requestIds{};

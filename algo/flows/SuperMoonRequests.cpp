@@ -231,8 +231,9 @@ SuperMoonCapture::Plan SuperMoonCapture::planNight(SuperMoonCaptureInfo& capture
     if (isFirstNight) {
         capture.nightOutputFrames = joined(capture.nightOutputFrames, outputs);
     }
-    // Set before the submit call, inside which the adapter may answer.
-    capture.isNightInAdapter = capture.isNightInAdapter || isFirstNight;
+    if (isFirstNight) {
+        capture.phase = Phase::NIGHT_IN_ADAPTER;
+    }
     Plan plan = makePlan(Plan::SUBMIT_NIGHT, capture, request);
     plan.isFirstNight = isFirstNight;
     plan.adapterRequest.request.inputFrame = capture.inputFrames;
