@@ -95,7 +95,7 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
 
     RealtimeRoad realtime{context, hooks, handBack, submitter, results, compress};
     OfflineRoad offline{context, hooks, handBack, submitter, results, superMoon, fusion, partial};
-    BypassRoad bypass{context, submitter, results};
+    BypassRoad bypass{context, pending, submitter, results};
     Intake intake{context, self, pending, hooks, results, {realtime, offline, bypass, resultRoad}};
 
     Flusher flusher{context,  self, pending, loans,

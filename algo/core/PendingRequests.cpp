@@ -7,6 +7,22 @@
 
 namespace qim {
 
+const char* nameOf(AnswerOwner owner) {
+    switch (owner) {
+        case AnswerOwner::RESULT:
+            return "result";
+        case AnswerOwner::CAPTURE:
+            return "super-moon capture";
+        case AnswerOwner::PAIR:
+            return "fusion pair";
+        case AnswerOwner::BYPASS:
+            return "bypass road";
+        case AnswerOwner::NOBODY:
+            return "nobody";
+    }
+    return "?";
+}
+
 std::deque<RequestPtr>::const_iterator PendingRequests::positionOf(uint64_t requestId) const {
     return std::find_if(m_requestDataQueue.begin(), m_requestDataQueue.end(),
                         [&](const RequestPtr& request) { return request->requestId == requestId; });
@@ -40,6 +56,9 @@ RequestPtr PendingRequests::takeLocked(uint64_t requestId) {
     if (!m_flushedWhileLent.empty()) {
         m_flushedWhileLent.erase(requestId);
     }
+    if (!m_heldBy.empty()) {
+        m_heldBy.erase(requestId);
+    }
     return request;
 }
 
@@ -54,6 +73,7 @@ RequestList PendingRequests::takeFlushableLocked(const std::function<bool(const 
             addLocked(std::move(request));
         } else {
             m_flushedWhileLent.erase(request->requestId);
+            m_heldBy.erase(request->requestId);
             taken.push_back(std::move(request));
         }
     }
@@ -62,8 +82,26 @@ RequestList PendingRequests::takeFlushableLocked(const std::function<bool(const 
 
 RequestList PendingRequests::takeAllLocked() {
     m_flushedWhileLent.clear();
+    m_heldBy.clear();
     const std::deque<RequestPtr> all = std::exchange(m_requestDataQueue, {});
     return {all.begin(), all.end()};
+}
+
+void PendingRequests::setOwnerLocked(uint64_t requestId, AnswerOwner owner) {
+    if (owner == AnswerOwner::RESULT) {
+        if (!m_heldBy.empty()) {
+            m_heldBy.erase(requestId);
+        }
+    } else if (positionOf(requestId) != m_requestDataQueue.end()) {
+        m_heldBy[requestId] = owner;
+    } else {
+        QIM_LOGE("req:%llu is not pending, so the %s cannot hold it", asLlu(requestId), nameOf(owner));
+    }
+}
+
+AnswerOwner PendingRequests::ownerOfLocked(uint64_t requestId) const {
+    const auto held = m_heldBy.find(requestId);
+    return held != m_heldBy.end() ? held->second : AnswerOwner::RESULT;
 }
 
 }  // namespace qim

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "algo/core/Request.h"
@@ -16,6 +17,19 @@ inline RequestLockRole theRequestLock;
 
 // For code that is reached, with the lock held, through a call that the analysis cannot follow.
 inline void assumeRequestLockHeld() ASSERT_CAPABILITY(theRequestLock) {}
+
+// Who is to answer a pending request. Most are answered by a result: the adapter's for a job of theirs, or
+// one that the entrance sends itself. A flow that holds a request back says so for as long as it does, and
+// a flush asks it then whether it still has the request: one that nobody is left to answer fails there.
+enum class AnswerOwner : uint8_t {
+    RESULT,
+    CAPTURE,  // A super-moon capture, whose final result answers it.
+    PAIR,     // Fusion, which holds it for its partner.
+    BYPASS,   // The bypass road, which gathers it into the one result of its capture.
+    NOBODY,   // No road leads on from its node: only a flush answers it.
+};
+
+const char* nameOf(AnswerOwner owner);
 
 // The requests that still owe the framework an answer, oldest first.
 class PendingRequests {
@@ -43,6 +57,10 @@ public:
     }
     RequestList takeAllLocked() REQUIRES(theRequestLock);
 
+    // A request is the result's to answer unless a flow says otherwise; what a flow names must be pending.
+    void setOwnerLocked(uint64_t requestId, AnswerOwner owner) REQUIRES(theRequestLock);
+    AnswerOwner ownerOfLocked(uint64_t requestId) const REQUIRES(theRequestLock);
+
     // How often a flush has taken its requests.
     uint64_t flushCountLocked() const REQUIRES(theRequestLock) { return m_flushCount; }
 
@@ -55,6 +73,8 @@ private:
     std::deque<RequestPtr> m_requestDataQueue GUARDED_BY(theRequestLock);
     uint64_t m_flushCount GUARDED_BY(theRequestLock) = 0;
     std::unordered_set<uint64_t> m_flushedWhileLent GUARDED_BY(theRequestLock);
+    // Only those whose owner is not RESULT, which are few and off the common path.
+    std::unordered_map<uint64_t, AnswerOwner> m_heldBy GUARDED_BY(theRequestLock);
 };
 
 // Holds the request lock for a scope.

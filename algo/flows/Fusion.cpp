@@ -42,8 +42,17 @@ bool Fusion::processFusionRequest(const RequestPtr& request) {
     }
     const bool isComplete = m_submitter.checkInputs(*request) && m_submitter.checkOutputs(*request);
     m_fusionCaptureInfo.push_back(isComplete ? request : nullptr);
-    if (m_fusionCaptureInfo.size() == kPairSize) {
+    if (m_fusionCaptureInfo.size() < kPairSize) {
+        if (isComplete) {
+            m_pending.setOwnerLocked(request->requestId, AnswerOwner::PAIR);
+        }
+    } else {
         QIM_LOGE("m_fusionCaptureInfo size(%d)", asInt(m_fusionCaptureInfo.size()));
+        for (const RequestPtr& paired : m_fusionCaptureInfo) {
+            if (paired) {
+                m_pending.setOwnerLocked(paired->requestId, AnswerOwner::RESULT);
+            }
+        }
         if (isOneOf(nullptr, m_fusionCaptureInfo)) {
             failPair();
         } else {
@@ -88,6 +97,11 @@ void Fusion::failPair() {
             m_results.sendErrorResult(request->requestId);
         }
     }
+}
+
+bool Fusion::holdsLocked(uint64_t requestId) const {
+    return m_fusionCaptureInfo.size() < kPairSize && !m_fusionCaptureInfo.empty() &&
+           m_fusionCaptureInfo.front() && m_fusionCaptureInfo.front()->requestId == requestId;
 }
 
 void Fusion::flushLocked() {

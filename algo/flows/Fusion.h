@@ -19,6 +19,9 @@ public:
     // Forgets a held request that a flush is answering.
     void flushLocked() REQUIRES(theRequestLock);
 
+    // Whether the request waits here for its partner.
+    bool holdsLocked(uint64_t requestId) const REQUIRES(theRequestLock);
+
 private:
     static constexpr size_t kPairSize = 2;
 

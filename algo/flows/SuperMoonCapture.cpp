@@ -77,7 +77,7 @@ void SuperMoonCapture::noteNightRefused(uint64_t serial) {
     }
 }
 
-void SuperMoonCapture::failCapture(uint64_t serial, std::optional<uint64_t> broken) {
+void SuperMoonCapture::failCaptureLocked(uint64_t serial, std::optional<uint64_t> broken) {
     RequestIds requestIds;
     {
         const MutexLock lock(m_superMoonLock);
@@ -89,6 +89,7 @@ void SuperMoonCapture::failCapture(uint64_t serial, std::optional<uint64_t> brok
         requestIds.push_back(*broken);
     }
     for (const uint64_t requestId : requestIds) {
+        m_pending.setOwnerLocked(requestId, AnswerOwner::RESULT);
         m_results.sendErrorResult(requestId);
     }
 }
@@ -102,7 +103,7 @@ bool SuperMoonCapture::carryOut(Plan plan, const Request& request) {
                 QIM_LOGE("dak submit fail");
                 if (plan.isFirstNight) {
                     noteNightRefused(plan.serial);
-                    failCapture(plan.serial);
+                    failCaptureLocked(plan.serial);
                 } else {
                     m_results.sendErrorResult(request.requestId);
                 }
@@ -116,10 +117,10 @@ bool SuperMoonCapture::carryOut(Plan plan, const Request& request) {
             break;
         case Plan::FAIL_CAPTURE:
             QIM_LOGE("request(%d) super moon capture has no night output", request.requestId);
-            failCapture(plan.serial);
+            failCaptureLocked(plan.serial);
             break;
         case Plan::FAIL_INVALID:
-            failCapture(plan.serial, request.requestId);
+            failCaptureLocked(plan.serial, request.requestId);
             return false;
     }
     return true;
@@ -150,14 +151,16 @@ void SuperMoonCapture::superMoonRequestThread(QIMRequestInterface adapterRequest
         return;
     }
     if (admission == Admission::BROKEN) {
-        failCapture(serial);
+        const RequestLock lock(m_pending);
+        failCaptureLocked(serial);
         return;
     }
     const bool isAccepted = m_submitter.trySubmitLent(adapterRequest, loan, m_pending);
     endFinalSubmit();
     if (!isAccepted) {
         QIM_LOGE("dak submit fail");
-        failCapture(serial);
+        const RequestLock lock(m_pending);
+        failCaptureLocked(serial);
     }
 }
 
@@ -255,6 +258,7 @@ void SuperMoonCapture::takeNightResultLocked(Captures::iterator capture, QIMResu
     if (capture->phase == Phase::BROKEN) {
         // The rest of the capture has failed already; the night request fails with it, now that it may.
         result.result.resultType = DAK_RESULT_TYPE_ERROR;
+        handToResultLocked(result);
         dropLocked(capture);
         QIM_LOGD("process super moon night capture result of a failed capture");
         return;
@@ -272,6 +276,7 @@ void SuperMoonCapture::takeNightResultLocked(Captures::iterator capture, QIMResu
                 result.frames.push_back({.requestId = requestId});
             }
         }
+        handToResultLocked(result);
         dropLocked(capture);
         QIM_LOGD("process super moon night capture result error abort");
         return;
@@ -292,14 +297,20 @@ void SuperMoonCapture::takeFinalResultLocked(Captures::iterator capture, QIMResu
     for (const uint64_t requestId : requestIds) {
         result.frames.push_back({.requestId = requestId});
     }
+    handToResultLocked(result);
     dropLocked(capture);
     QIM_LOGD("process super moon capture result, number of inflight super moon requests %zu",
              m_superMoonCaptureInfos.size());
 }
 
-RequestIds SuperMoonCapture::abortSuperMoonThreadIfNeeded(const RequestIds& flushed) {
+void SuperMoonCapture::handToResultLocked(const QIMResultInterface& result) {
+    for (const QIMFrame& frame : result.frames) {
+        m_pending.setOwnerLocked(frame.requestId, AnswerOwner::RESULT);
+    }
+}
+
+void SuperMoonCapture::abortSuperMoonThreadIfNeeded(const RequestIds& flushed) {
     const auto isFlushed = [&](uint64_t requestId) { return isOneOf(requestId, flushed); };
-    RequestIds abandoned;
     {
         const MutexLock lock(m_superMoonLock);
         for (auto capture = m_superMoonCaptureInfos.begin(); capture != m_superMoonCaptureInfos.end();) {
@@ -314,13 +325,22 @@ RequestIds SuperMoonCapture::abortSuperMoonThreadIfNeeded(const RequestIds& flus
             // A night request that survives the flush is answered by its own result.
             const bool keepsItsNight =
                 capture->phase == Phase::NIGHT_IN_ADAPTER && !isFlushed(capture->nightReqId.value_or(0));
-            const RequestIds failed = keepsItsNight ? breakLocked(capture) : ids;
-            abandoned.insert(abandoned.end(), failed.begin(), failed.end());
-            capture = keepsItsNight ? capture + 1 : dropLocked(capture);
+            if (keepsItsNight) {
+                breakLocked(capture);
+                ++capture;
+            } else {
+                capture = dropLocked(capture);
+            }
         }
     }
     waitForThreadsOfDroppedCaptures();
-    return abandoned;
+}
+
+bool SuperMoonCapture::holds(uint64_t requestId) {
+    const MutexLock lock(m_superMoonLock);
+    return std::any_of(
+        m_superMoonCaptureInfos.begin(), m_superMoonCaptureInfos.end(),
+        [&](const SuperMoonCaptureInfo& capture) { return isOneOf(requestId, capture.requestIds); });
 }
 
 void SuperMoonCapture::abortAll() {

@@ -30,11 +30,14 @@ public:
     bool processSuperMoonSCRequest(Request& request) REQUIRES(theRequestLock);
 
     // Result thread, for every final result: rewrites its frames to name the requests that it ends.
-    void processSuperMoonResult(QIMResultInterface& result);
+    void processSuperMoonResult(QIMResultInterface& result) REQUIRES(theRequestLock);
 
     // Drops the captures that a flush is about to cut into, and returns when none of their threads is
-    // left. The result names all their requests.
-    RequestIds abortSuperMoonThreadIfNeeded(const RequestIds& flushed) EXCLUDES(theRequestLock);
+    // left. The flush fails their requests, which no capture holds any more.
+    void abortSuperMoonThreadIfNeeded(const RequestIds& flushed) EXCLUDES(theRequestLock);
+
+    // Whether a capture is still to answer the request.
+    bool holds(uint64_t requestId) EXCLUDES(m_superMoonLock);
 
     // Around a flush: no final request goes to the adapter meanwhile, so that none follows the flush's
     // orders to the adapter. The first returns once no thread is inside its submit call.
@@ -105,7 +108,7 @@ private:
     Step advanceSingleCaptureLocked(SuperMoonCaptureInfo& capture, Request& request,
                                     std::optional<StreamBufferList>& dropped) REQUIRES(m_superMoonLock);
     void joinLocked(SuperMoonCaptureInfo& capture, const Request& request, Step step)
-        REQUIRES(m_superMoonLock);
+        REQUIRES(theRequestLock, m_superMoonLock);
     Plan planNight(SuperMoonCaptureInfo& capture, const Request& request, const Frames& outputs) const
         REQUIRES(theRequestLock);
     Plan planFinalLocked(const SuperMoonCaptureInfo& capture, const Request& request, const Frames& inputs,
@@ -123,9 +126,11 @@ private:
     void waitForThreadsOfDroppedCaptures();
 
     void takeNightResultLocked(Captures::iterator capture, QIMResultInterface& result)
-        REQUIRES(m_superMoonLock);
+        REQUIRES(theRequestLock, m_superMoonLock);
     void takeFinalResultLocked(Captures::iterator capture, QIMResultInterface& result)
-        REQUIRES(m_superMoonLock);
+        REQUIRES(theRequestLock, m_superMoonLock);
+    // The requests that the result names are its to answer from now on.
+    void handToResultLocked(const QIMResultInterface& result) REQUIRES(theRequestLock);
 
     Captures::iterator findLocked(uint64_t serial) REQUIRES(m_superMoonLock);
     void closeLocked(Captures::iterator capture) REQUIRES(m_superMoonLock);
@@ -133,8 +138,8 @@ private:
     RequestIds breakLocked(Captures::iterator capture) REQUIRES(m_superMoonLock);
     void noteNightRefused(uint64_t serial) EXCLUDES(m_superMoonLock);
     // Fails the requests of the capture that the adapter does not have, and `broken` with them.
-    void failCapture(uint64_t serial, std::optional<uint64_t> broken = std::nullopt)
-        EXCLUDES(m_superMoonLock);
+    void failCaptureLocked(uint64_t serial, std::optional<uint64_t> broken = std::nullopt)
+        REQUIRES(theRequestLock) EXCLUDES(m_superMoonLock);
 
     EntranceContext& m_context;
     PendingRequests& m_pending;

@@ -222,6 +222,7 @@ void SuperMoonCapture::joinLocked(SuperMoonCaptureInfo& capture, const Request& 
         return;
     }
     capture.requestIds.push_back(request.requestId);
+    m_pending.setOwnerLocked(request.requestId, AnswerOwner::CAPTURE);
 }
 
 SuperMoonCapture::Plan SuperMoonCapture::planNight(SuperMoonCaptureInfo& capture, const Request& request,

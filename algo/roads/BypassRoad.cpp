@@ -123,7 +123,12 @@ void BypassRoad::gather(const Request& request, uint32_t queryFrameNum) {
         QIM_LOGD("[pipeline_skip] add request req(%d) fn(%d), bufCount(%d)", request.requestId, frameNumber,
                  count);
     }
-    if (count >= queryFrameNum) {
+    if (count < queryFrameNum) {
+        m_pending.setOwnerLocked(request.requestId, AnswerOwner::BYPASS);
+    } else {
+        for (const QIMFrame& frame : gathered.frames) {
+            m_pending.setOwnerLocked(frame.requestId, AnswerOwner::RESULT);
+        }
         m_results.send(gathered);
         m_bypassResultMap.erase(frameNumber);
         m_bypassBufCount.erase(frameNumber);
@@ -154,16 +159,22 @@ bool BypassRoad::fillOutputs(const Request& request) const {
     return true;
 }
 
-RequestIds BypassRoad::flush() {
+void BypassRoad::flush() {
     const MutexLock lock(m_bypassLock);
-    RequestIds requestIds;
-    for (const auto& [frameNumber, gathered] : std::exchange(m_bypassResultMap, {})) {
+    m_bypassResultMap.clear();
+    m_bypassBufCount.clear();
+}
+
+bool BypassRoad::holds(uint64_t requestId) {
+    const MutexLock lock(m_bypassLock);
+    for (const auto& [frameNumber, gathered] : m_bypassResultMap) {
         for (const QIMFrame& frame : gathered.frames) {
-            requestIds.push_back(frame.requestId);
+            if (frame.requestId == requestId) {
+                return true;
+            }
         }
     }
-    m_bypassBufCount.clear();
-    return requestIds;
+    return false;
 }
 
 }  // namespace qim

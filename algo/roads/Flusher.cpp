@@ -39,8 +39,7 @@ bool Flusher::flush() {
         QIM_LOGD("flush main [%s][req:%d][frame:%d]", m_context.displayName(), asInt(capture->requestId),
                  collected.frameNumber);
     }
-    const RequestIds ofBrokenCaptures =
-        m_holders.superMoon.abortSuperMoonThreadIfNeeded(collected.requestIds);
+    m_holders.superMoon.abortSuperMoonThreadIfNeeded(collected.requestIds);
     // One whose images are still lent is answered once they are back, by its result or a later flush.
     for (const RequestPtr& request : takeFlushable()) {
         m_handBack.answerFlushed(request);
@@ -48,9 +47,8 @@ bool Flusher::flush() {
 
     const RequestLock lock(m_pending);
     m_holders.merger.flushLocked();
-    failSurvivorsLocked(undecoded);
-    failSurvivorsLocked(ofBrokenCaptures);
-    failSurvivorsLocked(m_holders.bypass.flush());
+    m_holders.bypass.flush();
+    failUnownedLocked(undecoded);
     m_state.setState(ALGO_ENTRANCE_STATE_IDLE);
     m_holders.superMoon.resumeFinalSubmits();
     return true;
@@ -125,13 +123,39 @@ void Flusher::order(Order send) {
     }
 }
 
-// A request that survives a flush would wait for ever if what was to answer it has not.
-void Flusher::failSurvivorsLocked(const RequestIds& abandoned) const {
-    for (const uint64_t requestId : abandoned) {
-        if (m_pending.findLocked(requestId)) {
-            m_results.sendErrorResult(requestId);
+// What is still pending has survived the flush, or waits for its images to come back; either way it would
+// wait for ever if the one that was to answer it has let it go. Each is answered at least once, whatever
+// the holders dropped: the record says whom to ask, and the holder's own state answers.
+void Flusher::failUnownedLocked(const RequestIds& undecoded) const {
+    RequestIds unowned;
+    for (const RequestPtr& request : m_pending.allLocked()) {
+        if (!isOwedLocked(request->requestId, undecoded)) {
+            unowned.push_back(request->requestId);
         }
     }
+    for (const uint64_t requestId : unowned) {
+        QIM_LOGD("req:%llu has nobody left to answer it after the flush (%s), and fails", asLlu(requestId),
+                 nameOf(m_pending.ownerOfLocked(requestId)));
+        m_pending.setOwnerLocked(requestId, AnswerOwner::RESULT);
+        m_results.sendErrorResult(requestId);
+    }
+}
+
+bool Flusher::isOwedLocked(uint64_t requestId, const RequestIds& undecoded) const {
+    switch (m_pending.ownerOfLocked(requestId)) {
+        case AnswerOwner::RESULT:
+            // The adapter keeps what survives a flush; only a result that the decoder dropped is lost.
+            return !isOneOf(requestId, undecoded);
+        case AnswerOwner::CAPTURE:
+            return m_holders.superMoon.holds(requestId);
+        case AnswerOwner::PAIR:
+            return m_holders.fusion.holdsLocked(requestId);
+        case AnswerOwner::BYPASS:
+            return m_holders.bypass.holds(requestId);
+        case AnswerOwner::NOBODY:
+            return false;
+    }
+    return false;
 }
 
 bool Flusher::abortCaptureRequest(FrameRequestInfo info, bool abortFrame) {

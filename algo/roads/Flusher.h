@@ -56,7 +56,8 @@ private:
     // come back.
     template <typename Order>
     void order(Order send) EXCLUDES(theRequestLock);
-    void failSurvivorsLocked(const RequestIds& abandoned) const REQUIRES(theRequestLock);
+    void failUnownedLocked(const RequestIds& undecoded) const REQUIRES(theRequestLock);
+    bool isOwedLocked(uint64_t requestId, const RequestIds& undecoded) const REQUIRES(theRequestLock);
     std::optional<DakClient::Capture> findOldestCapture() const EXCLUDES(theRequestLock);
 
     EntranceContext& m_context;

@@ -146,7 +146,10 @@ bool Intake::dispatch(const RequestPtr& request) {
             // The packing is done when this result is delivered, off the framework's thread.
             return m_results.sendSuccessResult(request->requestId);
         default:
-            return true;  // No road leads on from here: the request waits for a flush.
+            // No road leads on from here: the request waits for a flush, which answers also one that
+            // survives it.
+            m_pending.setOwnerLocked(request->requestId, AnswerOwner::NOBODY);
+            return true;
     }
 }
 

@@ -220,6 +220,19 @@ TEST_F(BypassTest, FlushForgetsTheFramesGatheredSoFar) {
     EXPECT_THAT(waitForCompletions(4), ElementsAre(Failed(1), Succeeded(3), Succeeded(2), Succeeded(4)));
 }
 
+// A request that survives the flush is not taken by it, but its capture is forgotten all the same.
+TEST_F(BypassTest, FlushFailsAGatheredRequestThatSurvivesIt) {
+    const Request survivor = partOfCapture(7, 1, 2);
+    survivor->requestKind = IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH;
+    submit(RAWPROC_NODE, survivor);
+    entrance(RAWPROC_NODE)->flush(-1);
+
+    EXPECT_THAT(waitForCompletions(1), ElementsAre(Failed(1)));
+    submit(RAWPROC_NODE, partOfCapture(7, 1, 2));
+    submit(RAWPROC_NODE, partOfCapture(7, 1, 2));
+    EXPECT_THAT(waitForCompletions(3), ElementsAre(Failed(1), Succeeded(2), Succeeded(3)));
+}
+
 TEST_F(BypassTest, RawNodeSelectsFramesInTheAlgorithmsPlace) {
     using Names = std::vector<std::string>;
     const struct {

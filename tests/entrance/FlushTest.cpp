@@ -210,6 +210,16 @@ TEST_F(FlushTest, NeitherAnswersNorRefusesASurvivor) {
     EXPECT_THAT(waitForCompletions(3), ElementsAre(Failed(2), Succeeded(1), Succeeded(4)));
 }
 
+// Only a flush answers a request on a node that no road leads on from, and a survivor is no exception.
+TEST_F(FlushTest, AnswersASurvivorThatNoRoadLeadsOnFrom) {
+    submit(ALGO_QUERY_NODE, makeSurvivor(1));
+    submit(ALGO_QUERY_NODE, makeRequest(2));
+
+    entrance(ALGO_QUERY_NODE)->flush(-1);
+
+    EXPECT_THAT(waitForCompletions(2), UnorderedElementsAre(Failed(1), Failed(2)));
+}
+
 TEST_F(FlushTest, ResultThatOvertakesItIsTheOnlyAnswer) {
     submit(RAWPROC_NODE, makeCapture(1));
     submit(RAWPROC_NODE, {2});

@@ -142,6 +142,17 @@ TEST_F(FusionTest, PairThatSurvivesAFlushIsStillAnsweredTogether) {
     EXPECT_THAT(waitForCompletions(2), ElementsAre(Succeeded(1), Succeeded(2)));
 }
 
+TEST_F(FusionTest, HeldRequestThatSurvivesAFlushWaitsOnForItsPartner) {
+    submit(RAWPROC_NODE, survivingFusionRequest(1));
+    entrance(RAWPROC_NODE)->flush(-1);
+    EXPECT_THAT(completions(), IsEmpty());
+
+    submit(RAWPROC_NODE, fusionRequest(2));
+
+    EXPECT_THAT(adapter.submittedIds(), ElementsAre(1, 2));
+    EXPECT_THAT(waitForCompletions(2), ElementsAre(Succeeded(1), Succeeded(2)));
+}
+
 // A request that survives a flush may come while the flush runs, and pair with the one that it is answering.
 TEST_F(FusionTest, RequestThatAFlushAnswersWhileItsPairGoesOutWaitsForTheAdapter) {
     const Barrier aborting;
