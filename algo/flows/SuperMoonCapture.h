@@ -33,7 +33,8 @@ public:
     void processSuperMoonResult(QIMResultInterface& result) REQUIRES(theRequestLock);
 
     // Drops the captures that a flush is about to cut into, and returns when none of their threads is
-    // left. The flush fails their requests, which no capture holds any more.
+    // left. The flush then fails the requests that no capture holds any more: all of them, but for a night
+    // request that the adapter still has, which a broken capture keeps until its result.
     void abortSuperMoonThreadIfNeeded(const RequestIds& flushed) EXCLUDES(theRequestLock);
 
     // Whether a capture is still to answer the request.
