@@ -228,11 +228,10 @@ void SuperMoonCapture::joinLocked(SuperMoonCaptureInfo& capture, const Request& 
 SuperMoonCapture::Plan SuperMoonCapture::planNight(SuperMoonCaptureInfo& capture, const Request& request,
                                                    const Frames& outputs) const {
     const bool isFirstNight = capture.nightReqId == request.requestId;
-    // The final request builds on the first night request alone, which only its result answers.
+    // The final request builds on the first night request alone, which only its result answers. It is in
+    // the adapter from before its submit call, inside which the adapter may answer.
     if (isFirstNight) {
         capture.nightOutputFrames = joined(capture.nightOutputFrames, outputs);
-    }
-    if (isFirstNight) {
         capture.phase = Phase::NIGHT_IN_ADAPTER;
     }
     Plan plan = makePlan(Plan::SUBMIT_NIGHT, capture, request);
