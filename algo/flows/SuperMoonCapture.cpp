@@ -155,13 +155,13 @@ void SuperMoonCapture::superMoonRequestThread(QIMRequestInterface adapterRequest
         failCaptureLocked(serial);
         return;
     }
-    const bool isAccepted = m_submitter.trySubmitLent(adapterRequest, loan, m_pending);
-    endFinalSubmit();
-    if (!isAccepted) {
+    // A flush waits for the submit to end, so that it finds the capture either in the adapter or failed.
+    if (!m_submitter.trySubmitLent(adapterRequest, loan, m_pending)) {
         QIM_LOGE("dak submit fail");
         const RequestLock lock(m_pending);
         failCaptureLocked(serial);
     }
+    endFinalSubmit();
 }
 
 bool SuperMoonCapture::waitForNightResult(uint64_t serial) {
@@ -206,6 +206,7 @@ SuperMoonCapture::Admission SuperMoonCapture::admitFinalSubmit(uint64_t serial,
         return Admission::BROKEN;
     }
     ++m_finalSubmits;
+    capture->phase = Phase::FINAL_IN_ADAPTER;
     loan = m_submitter.lendLocked(adapterRequest);
     return Admission::SUBMIT;
 }
@@ -263,7 +264,7 @@ void SuperMoonCapture::takeNightResultLocked(Captures::iterator capture, QIMResu
         QIM_LOGD("process super moon night capture result of a failed capture");
         return;
     }
-    if (capture->phase == Phase::NIGHT_READY) {
+    if (isOneOf(capture->phase, {Phase::NIGHT_READY, Phase::FINAL_IN_ADAPTER})) {
         // Once the night has succeeded its request is answered with the capture, so whatever the adapter
         // says of it later is only one more night result.
         result.frames.clear();
@@ -315,7 +316,12 @@ void SuperMoonCapture::abortSuperMoonThreadIfNeeded(const RequestIds& flushed) {
         const MutexLock lock(m_superMoonLock);
         for (auto capture = m_superMoonCaptureInfos.begin(); capture != m_superMoonCaptureInfos.end();) {
             const RequestIds& ids = capture->requestIds;
-            if (!ids.empty() && std::none_of(ids.begin(), ids.end(), isFlushed)) {
+            const bool isUntouched = !ids.empty() && std::none_of(ids.begin(), ids.end(), isFlushed);
+            // A final request in the adapter that survives the flush answers the capture with its result,
+            // whatever the flush takes of the rest.
+            const bool isLeftToItsFinalResult =
+                capture->phase == Phase::FINAL_IN_ADAPTER && !isFlushed(*capture->finalReqId);
+            if (isUntouched || isLeftToItsFinalResult) {
                 ++capture;
                 continue;
             }

@@ -34,7 +34,8 @@ public:
 
     // Drops the captures that a flush is about to cut into, and returns when none of their threads is
     // left. The flush then fails the requests that no capture holds any more: all of them, but for a night
-    // request that the adapter still has, which a broken capture keeps until its result.
+    // request that the adapter still has, which a broken capture keeps until its result. A capture whose
+    // final request the adapter has, and which survives the flush, is left whole to that request's result.
     void abortSuperMoonThreadIfNeeded(const RequestIds& flushed) EXCLUDES(theRequestLock);
 
     // Whether a capture is still to answer the request.
@@ -64,6 +65,8 @@ private:
         GATHERING,         // The night request has not gone out, or was refused.
         NIGHT_IN_ADAPTER,  // From before its submit call, inside which the adapter may answer.
         NIGHT_READY,       // The night result has come: the final request may go out.
+        // The final request has gone out, from before its submit call: its result answers the capture.
+        FINAL_IN_ADAPTER,
         // The capture has failed while the adapter has its night request, whose result answers that
         // request alone.
         BROKEN,

@@ -39,6 +39,13 @@ protected:
         return request;
     }
 
+    Request submitSurvivor(uint32_t id) {
+        const Request request = moonRequest(id, rawInputs(2));
+        request->requestKind = IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH;
+        EXPECT_TRUE(submit(RAWPROC_NODE, request)) << "request " << id;
+        return request;
+    }
+
     void submitMoons(std::initializer_list<uint32_t> ids) {
         for (const uint32_t id : ids) {
             submitMoon(id);
@@ -405,9 +412,7 @@ TEST_F(SuperMoonTest, SecondNightResultDoesNotTakeTheImagesFromUnderTheFinalSubm
 
 TEST_F(SuperMoonTest, RequestThatSurvivesAFlushFailsWithItsCapture) {
     submitMoon(1);
-    const Request last = moonRequest(2, rawInputs(2));
-    last->requestKind = IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH;
-    submit(RAWPROC_NODE, last);
+    submitSurvivor(2);
 
     entrance(RAWPROC_NODE)->flush(-1);
 
@@ -415,10 +420,50 @@ TEST_F(SuperMoonTest, RequestThatSurvivesAFlushFailsWithItsCapture) {
     EXPECT_FALSE(log.contains("flush abort super moon thread")) << "its final request was not flushed";
 }
 
+// Once the final request has gone out, the capture is its result's to answer, and a flush that takes
+// the night request leaves the final one to it.
+TEST_F(SuperMoonTest, FinalRequestInTheAdapterThatSurvivesAFlushIsAnsweredByItsOwnResult) {
+    submitMoon(10);
+    submitSurvivor(11);
+    adapter.release(10);
+    adapter.request(11);
+    adapter.refuse(DAK_CMD_ABORT);
+
+    entrance(RAWPROC_NODE)->flush(-1);
+    ASSERT_THAT(completions(), IsEmpty()) << "the adapter still has the night output";
+    adapter.release(11);
+
+    EXPECT_THAT(waitForCompletions(2), ElementsAre(Failed(10), Succeeded(11)));
+    EXPECT_FALSE(log.contains("could not be found")) << log;
+}
+
+TEST_F(SuperMoonTest, FinalResultThatAFlushFindsQueuedAnswersTheRequestThatSurvivesIt) {
+    submitMoon(10);
+    submitSurvivor(11);
+    adapter.release(10);
+    // The result of the first of a fused pair waits for the adapter to be done with the second, and the
+    // capture's final result waits behind it.
+    for (const uint32_t id : {1, 2}) {
+        const Request fused =
+            makeRequest(id, rawInputs(2), {blankBuffer(streamOf(EXT_RAW_OUT, Format_RawPlain16))});
+        fused->rawAlgoNames = {"fusion"};
+        submit(RAWPROC_NODE, fused);
+    }
+    adapter.release(1);
+    ASSERT_TRUE(log.waitFor("req:1 waits for its images to come back"));
+    adapter.release(11);
+    adapter.refuse(DAK_CMD_ABORT);
+
+    entrance(RAWPROC_NODE)->flush(-1);
+    ASSERT_THAT(completions(), ElementsAre(Failed(10)));
+    adapter.release(2);
+
+    EXPECT_THAT(waitForCompletions(4), ElementsAre(Failed(10), Failed(1), Succeeded(11), Failed(2)));
+    EXPECT_FALSE(log.contains("requestID 11 could not be found")) << log;
+}
+
 TEST_F(SuperMoonTest, NightRequestThatSurvivesAFlushWaitsForTheAdapter) {
-    const Request night = moonRequest(1, rawInputs(2));
-    night->requestKind = IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH;
-    submit(RAWPROC_NODE, night);
+    submitSurvivor(1);
     submitMoon(2);
 
     entrance(RAWPROC_NODE)->flush(-1);
