@@ -114,7 +114,7 @@ private:
     void joinLocked(SuperMoonCaptureInfo& capture, const Request& request, Step step)
         REQUIRES(theRequestLock, m_superMoonLock);
     Plan planNight(SuperMoonCaptureInfo& capture, const Request& request, const Frames& outputs) const
-        REQUIRES(theRequestLock);
+        REQUIRES(theRequestLock, m_superMoonLock);
     Plan planFinalLocked(const SuperMoonCaptureInfo& capture, const Request& request, const Frames& inputs,
                          const Frames& outputs) REQUIRES(theRequestLock, m_superMoonLock);
     Plan makePlan(Plan::Action action, const SuperMoonCaptureInfo& capture, const Request& request) const
