@@ -342,6 +342,20 @@ void SuperMoonCapture::abortSuperMoonThreadIfNeeded(const RequestIds& flushed) {
     waitForThreadsOfDroppedCaptures();
 }
 
+void SuperMoonCapture::flushLocked() {
+    const auto isAnswered = [&](uint64_t requestId) {
+        assumeRequestLockHeld();
+        return !m_pending.findLocked(requestId);
+    };
+    const MutexLock lock(m_superMoonLock);
+    for (SuperMoonCaptureInfo& capture : m_superMoonCaptureInfos) {
+        if (capture.phase == Phase::FINAL_IN_ADAPTER) {
+            std::erase_if(capture.requestIds, isAnswered);
+            std::erase_if(capture.frameIds, isAnswered);
+        }
+    }
+}
+
 bool SuperMoonCapture::holds(uint64_t requestId) {
     const MutexLock lock(m_superMoonLock);
     return std::any_of(

@@ -38,6 +38,10 @@ public:
     // final request the adapter has, and which survives the flush, is left whole to that request's result.
     void abortSuperMoonThreadIfNeeded(const RequestIds& flushed) EXCLUDES(theRequestLock);
 
+    // After a flush has taken its requests: a capture that is left to its final result answers only those
+    // still pending, for the framework may use the others' ids again.
+    void flushLocked() REQUIRES(theRequestLock);
+
     // Whether a capture is still to answer the request.
     bool holds(uint64_t requestId) EXCLUDES(m_superMoonLock);
 
@@ -60,7 +64,8 @@ private:
         FOURTH = 4,  // The final request of a multi-capture.
     };
 
-    // Where a capture stands with the adapter, which has at most its night request.
+    // Where a capture stands with the adapter, which has at most one of its requests: the night one, and
+    // later the final one.
     enum class Phase : uint8_t {
         GATHERING,         // The night request has not gone out, or was refused.
         NIGHT_IN_ADAPTER,  // From before its submit call, inside which the adapter may answer.

@@ -100,6 +100,7 @@ RequestList Flusher::takeFlushable() {
     RequestList requests =
         m_pending.takeFlushableLocked([&](const Request& request) { return m_handBack.isLent(request); });
     m_holders.fusion.flushLocked();
+    m_holders.superMoon.flushLocked();
     for (const RequestPtr& request : requests) {
         m_holders.compress.decoder().finishLocked(request->requestId);
     }

@@ -65,6 +65,16 @@ protected:
         EXPECT_EQ(fds(adapter.request(103).request.outputFrame), fds({night.outputs[0], last.outputs[0]}));
     }
 
+    // Processing requests stay in the adapter until they are released, and aborts are refused.
+    void holdResultsAndRefuseAborts() {
+        adapter.decide([](const QIMRequestInterface& submitted) {
+            if (submitted.request.commandType == DAK_CMD_ABORT) {
+                return Fate::REFUSE;
+            }
+            return adapter::isProcessing(submitted) ? Fate::HOLD : Fate::PROCESS;
+        });
+    }
+
     // Takes a single capture to where its thread is stopped inside the adapter's submit call.
     Barrier blockFinalSubmit() {
         submitMoons({1, 2});
@@ -423,11 +433,11 @@ TEST_F(SuperMoonTest, RequestThatSurvivesAFlushFailsWithItsCapture) {
 // Once the final request has gone out, the capture is its result's to answer, and a flush that takes
 // the night request leaves the final one to it.
 TEST_F(SuperMoonTest, FinalRequestInTheAdapterThatSurvivesAFlushIsAnsweredByItsOwnResult) {
+    holdResultsAndRefuseAborts();
     submitMoon(10);
     submitSurvivor(11);
     adapter.release(10);
     adapter.request(11);
-    adapter.refuse(DAK_CMD_ABORT);
 
     entrance(RAWPROC_NODE)->flush(-1);
     ASSERT_THAT(completions(), IsEmpty()) << "the adapter still has the night output";
@@ -437,7 +447,10 @@ TEST_F(SuperMoonTest, FinalRequestInTheAdapterThatSurvivesAFlushIsAnsweredByItsO
     EXPECT_FALSE(log.contains("could not be found")) << log;
 }
 
-TEST_F(SuperMoonTest, FinalResultThatAFlushFindsQueuedAnswersTheRequestThatSurvivesIt) {
+// The flush answers the night request, whose id the framework may then use again: the final result
+// answers only what the flush has left to it.
+TEST_F(SuperMoonTest, FinalResultThatAFlushFindsQueuedAnswersOnlyWhatTheFlushLeftToIt) {
+    holdResultsAndRefuseAborts();
     submitMoon(10);
     submitSurvivor(11);
     adapter.release(10);
@@ -452,14 +465,17 @@ TEST_F(SuperMoonTest, FinalResultThatAFlushFindsQueuedAnswersTheRequestThatSurvi
     adapter.release(1);
     ASSERT_TRUE(log.waitFor("req:1 waits for its images to come back"));
     adapter.release(11);
-    adapter.refuse(DAK_CMD_ABORT);
 
     entrance(RAWPROC_NODE)->flush(-1);
     ASSERT_THAT(completions(), ElementsAre(Failed(10)));
+    submit(RAWPROC_NODE, {10});
     adapter.release(2);
 
     EXPECT_THAT(waitForCompletions(4), ElementsAre(Failed(10), Failed(1), Succeeded(11), Failed(2)));
-    EXPECT_FALSE(log.contains("requestID 11 could not be found")) << log;
+    adapter.release(10);
+    EXPECT_THAT(waitForCompletions(5),
+                ElementsAre(Failed(10), Failed(1), Succeeded(11), Failed(2), Succeeded(10)));
+    EXPECT_FALSE(log.contains("could not be found")) << log;
 }
 
 TEST_F(SuperMoonTest, NightRequestThatSurvivesAFlushWaitsForTheAdapter) {
