@@ -1,5 +1,6 @@
 // A super-moon capture: a night request, requests that are held, and a final one that builds on them all.
 #include <future>
+#include <utility>
 
 #include "config/VendorTags.h"
 #include "host/Services.h"
@@ -33,17 +34,19 @@ protected:
         configure(RAWPROC_NODE);
     }
 
-    Request submitMoon(uint32_t id, size_t inputCount = 2) {
-        Request request = moonRequest(id, rawInputs(inputCount));
-        EXPECT_TRUE(submit(RAWPROC_NODE, request)) << "request " << id;
+    Request submitMoon(Request request) {
+        EXPECT_TRUE(submit(RAWPROC_NODE, request)) << "request " << request->requestId;
         return request;
     }
 
+    Request submitMoon(uint32_t id, size_t inputCount = 2) {
+        return submitMoon(moonRequest(id, rawInputs(inputCount)));
+    }
+
     Request submitSurvivor(uint32_t id) {
-        const Request request = moonRequest(id, rawInputs(2));
+        Request request = moonRequest(id, rawInputs(2));
         request->requestKind = IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH;
-        EXPECT_TRUE(submit(RAWPROC_NODE, request)) << "request " << id;
-        return request;
+        return submitMoon(std::move(request));
     }
 
     void submitMoons(std::initializer_list<uint32_t> ids) {
