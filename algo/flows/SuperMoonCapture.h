@@ -35,7 +35,7 @@ public:
     // Drops the captures that a flush is about to cut into, and returns when none of their threads is
     // left. The flush then fails the requests that no capture holds any more: all of them, but for a night
     // request that the adapter still has, which a broken capture keeps until its result. A capture whose
-    // final request the adapter has, and which survives the flush, is left whole to that request's result.
+    // final request the adapter has, and which survives the flush, is left to that request's result.
     void abortSuperMoonThreadIfNeeded(const RequestIds& flushed) EXCLUDES(theRequestLock);
 
     // After a flush has taken its requests: a capture that is left to its final result answers only those

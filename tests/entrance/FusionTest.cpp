@@ -13,12 +13,6 @@ using testing::FieldsAre;
 using testing::SizeIs;
 using testing::UnorderedElementsAre;
 
-Request fusionRequest(uint32_t id) {
-    Request request = makeRequest(id, rawInputs(2), {blankBuffer(streamOf(EXT_RAW_OUT, Format_RawPlain16))});
-    request->rawAlgoNames = {"fusion"};
-    return request;
-}
-
 class FusionTest : public EntranceTest {
 protected:
     // Both go to the adapter, and stay there until they are released. Returns the first.

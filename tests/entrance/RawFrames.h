@@ -17,6 +17,13 @@ inline Buffers rawInputs(size_t count, uint64_t streamId = OFF_R2Y_WIDE_IN) {
     return inputs;
 }
 
+// One of a fused pair, which goes to the adapter with the inputs of both.
+inline Request fusionRequest(uint32_t id) {
+    Request request = makeRequest(id, rawInputs(2), {blankBuffer(streamOf(EXT_RAW_OUT, Format_RawPlain16))});
+    request->rawAlgoNames = {"fusion"};
+    return request;
+}
+
 // Images are told apart by their fds.
 inline std::vector<int32_t> fds(const Buffers& buffers) {
     std::vector<int32_t> found;

@@ -460,10 +460,7 @@ TEST_F(SuperMoonTest, FinalResultThatAFlushFindsQueuedAnswersOnlyWhatTheFlushLef
     // The result of the first of a fused pair waits for the adapter to be done with the second, and the
     // capture's final result waits behind it.
     for (const uint32_t id : {1, 2}) {
-        const Request fused =
-            makeRequest(id, rawInputs(2), {blankBuffer(streamOf(EXT_RAW_OUT, Format_RawPlain16))});
-        fused->rawAlgoNames = {"fusion"};
-        submit(RAWPROC_NODE, fused);
+        submit(RAWPROC_NODE, fusionRequest(id));
     }
     adapter.release(1);
     ASSERT_TRUE(log.waitFor("req:1 waits for its images to come back"));
