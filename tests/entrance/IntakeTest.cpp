@@ -36,6 +36,38 @@ TEST_F(IntakeTest, NullRequestIsRefused) {
     EXPECT_FALSE(entrance(RTYP_NODE)->processRequest(nullptr));
 }
 
+// Results name a request by its id, so the second request would take the first one's answer, and hand the
+// first one's images back while the adapter still fills them.
+TEST_F(IntakeTest, RequestWhoseIdIsPendingIsRefused) {
+    const struct {
+        GRAPH_NODE_ID node;
+        uint32_t id;
+    } rows[] = {{RTYP_NODE, 4241}, {RAWPROC_NODE, 4242}, {YUVPROC_NODE, 4243}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(rowName(row.node, 0));
+        restart(row.node, 0);
+        const LogCapture log(QIM_LOG_LEVEL_ERROR);
+        adapter.holdResults();
+        const Request first = makeRequest(row.id);
+        const Request second = makeRequest(row.id);
+
+        ASSERT_TRUE(submit(row.node, first));
+        EXPECT_FALSE(submit(row.node, second));
+        EXPECT_TRUE(log.contains("req:" + std::to_string(row.id) + " is refused")) << log;
+
+        EXPECT_EQ(first.outputs[0]->releaseCount(), 0U);
+        adapter.release(row.id);
+        EXPECT_THAT(waitForAnswer(row.id), Succeeded(row.id));
+        EXPECT_EQ(first.outputs[0]->releaseCount(), 1U);
+        EXPECT_EQ(pixelsOf(first.outputs[0]), pixelsOf(first.inputs[0]));
+        EXPECT_EQ(second.outputs[0]->releaseCount(), 0U);
+    }
+
+    EXPECT_THAT(adapter.submittedIds(), ElementsAre(4241, 4242, 4243));
+    EXPECT_THAT(completions(), ElementsAre(Succeeded(4241), Succeeded(4242), Succeeded(4243)));
+    EXPECT_THAT(lockedImages(), IsEmpty());
+}
+
 TEST_F(IntakeTest, RequestOnANodeWithoutARoadWaitsForAFlush) {
     submit(REALTIME_NODE, {1});
     submit(ALGO_QUERY_NODE, {2});
