@@ -25,8 +25,9 @@ public:
     // At the end of a configuration that switches compression on.
     void start(const EndConfigParam& param) EXCLUDES(theRequestLock);
 
-    // Stops the decoder thread and drops the codec, until the next start. The result names the requests
-    // whose own result was lost with them.
+    // Stops the decoder thread and drops the codec, until the next start, on a node whose codec was ever
+    // started, whatever the configuration says now. The result names the requests whose own result was
+    // lost with them.
     RequestIds flush() EXCLUDES(theRequestLock);
 
     void tearDown() EXCLUDES(theRequestLock);

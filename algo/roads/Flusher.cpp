@@ -30,7 +30,8 @@ bool Flusher::flush() {
     if (isOneOf(m_context.nodeId(), kRealtimeAlgoNodes)) {
         order([&] { return m_dak.flush(); });
     }
-    const RequestIds undecoded = m_context.isBufCompressEnabled() ? m_holders.compress.flush() : RequestIds{};
+    // A codec that was started may still read a picture, though a later configuration switched it off.
+    const RequestIds undecoded = m_holders.compress.flush();
 
     // The result thread goes on delivering meanwhile, so some of these may be gone before they are taken.
     const Collection collected = collectFlushable();

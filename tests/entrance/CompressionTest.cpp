@@ -227,6 +227,26 @@ TEST_F(CompressionTest, InputThatIsBeingEncodedIsNotReleasedEarlyDuringAFlush) {
     EXPECT_EQ(frame.inputs[0]->releaseCount(), 0U);
 }
 
+// The codec that took the picture reads it until it is flushed, whatever a later configuration says.
+TEST_F(CompressionTest, FlushEndsTheCodecsWorkThoughCompressionHasBeenSwitchedOff) {
+    codec.treat(CodecOp::ENCODE, CodecFate::HOLD);
+    adapter.holdResults();
+    submitVideo(1);
+    ASSERT_THAT(codec.calls(CodecOp::ENCODE, 1), SizeIs(1));
+    config.enableBufCompress = 0;
+    configure(RTYP_NODE);
+
+    EXPECT_TRUE(entrance(RTYP_NODE)->flush(-1));
+
+    EXPECT_THAT(completions(), ElementsAre(Failed(1)));
+    EXPECT_THAT(codec.calls(CodecOp::FLUSH), SizeIs(1));
+    EXPECT_THAT(lockedImages(), IsEmpty());
+    manager = nullptr;
+    waitForTeardown();
+    EXPECT_FALSE(log.contains("unanswered at teardown")) << log;
+    EXPECT_THAT(completions(), ElementsAre(Failed(1)));
+}
+
 TEST_F(CompressionTest, FrameFailsWhileThereIsNoCodec) {
     codec.treat(CodecOp::CREATE, CodecFate::REFUSE);
     EXPECT_FALSE(submit(RTYP_NODE, makeVideoRequest(1)));
