@@ -82,12 +82,8 @@ void AlgoEntrance::tearDown() {
     }
     logDropped(context(), *unanswered);
     m_parts->dak.lendToClient(unanswered);
-    const Loans::Mark lentBefore = m_parts->loans.mark();
-    const bool ownsClient = !m_parts->dak.isShared();
+    // The client's end, if it is this entrance's own, ends what the adapter was lent.
     takeDownClient(context(), m_parts->dak);
-    if (ownsClient) {
-        m_parts->loans.endAdapterLoansUpTo(lentBefore);
-    }
     m_parts->callbackGate->close();
     m_parts->compress.tearDown();
     // Neither the adapter's client nor the codec's reads them any more. One that shares its client with
@@ -161,6 +157,10 @@ void AlgoEntrance::processResult() {
 
 bool AlgoEntrance::flush(int64_t /*frameNumber*/) {
     return m_parts->flusher.flush();
+}
+
+bool AlgoEntrance::flushForReplacement() {
+    return m_parts->flusher.flushForReplacement();
 }
 
 bool AlgoEntrance::abortCaptureRequest(FrameRequestInfo info, bool abortFrame) {

@@ -50,6 +50,10 @@ public:
 
     bool ruleOfCheckFSM(ALGO_ENTRANCE_STATES toBe) override;
 
+    // For the registry that replaces this entrance: answers what it owes as flush does, and refuses every
+    // request from then on.
+    bool flushForReplacement();
+
     // The platform hooks. All but the second run under the request lock.
 
     // Gives every buffer of the request its lock mark.

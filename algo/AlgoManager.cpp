@@ -161,7 +161,9 @@ AlgoManager::EntrancePtr AlgoManager::getAlgoEntrance(GRAPH_NODE_ID nodeId, bool
             QIM_LOGD("Cannot find algoWrapper nodeId(%d) in the map, do create", nodeId);
         } else if (recreate) {
             QIM_LOGD("Re-create AlgoEntrance for nodeId(%d)", nodeId);
-            found->flush(kAllFrames);
+            // Until the new entrance is stored, this one is still found, and must not take a request.
+            // Every entrance in the map is one that construct() made.
+            static_cast<AlgoEntrance&>(*found).flushForReplacement();
         } else {
             return found;
         }

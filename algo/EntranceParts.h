@@ -56,6 +56,11 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
         };
     }
 
+    // The owner of a shared client ends it when it likes, before this entrance or after.
+    std::function<void()> makeClientEndCallback() {
+        return [this, gate = callbackGate] { gate->pass([&] { flusher.clientEnded(); }); };
+    }
+
     // Results that the entrance makes itself come from its own threads and the codec's, which also may
     // outlive it.
     DAKResultCallback makeOwnResultCallback() {
@@ -73,7 +78,7 @@ struct __attribute__((visibility("hidden"))) AlgoEntrance::Parts {
 
     const std::shared_ptr<Gate> callbackGate = std::make_shared<Gate>();
     DakClient dak{context.nodeId(), AlgoUtils::DakInterfaceLoader::getInstance().getInterface(),
-                  makeAlgoCallback()};
+                  makeAlgoCallback(), makeClientEndCallback()};
     MockAlgo mockAlgo;
     const DAKResultCallback ownResults = makeOwnResultCallback();
     ResultSender results{ownResults};

@@ -64,6 +64,10 @@ public:
     // How often a flush has taken its requests.
     uint64_t flushCountLocked() const REQUIRES(theRequestLock) { return m_flushCount; }
 
+    // An entrance that is being replaced takes no more requests: nothing would answer them before its end.
+    void closeLocked() REQUIRES(theRequestLock) { m_isClosed = true; }
+    bool isClosedLocked() const REQUIRES(theRequestLock) { return m_isClosed; }
+
 private:
     friend class RequestLock;
 
@@ -72,6 +76,7 @@ private:
     Mutex m_requestLock;
     std::deque<RequestPtr> m_requestDataQueue GUARDED_BY(theRequestLock);
     uint64_t m_flushCount GUARDED_BY(theRequestLock) = 0;
+    bool m_isClosed GUARDED_BY(theRequestLock) = false;
     std::unordered_set<uint64_t> m_flushedWhileLent GUARDED_BY(theRequestLock);
     // Only those whose owner is not RESULT, which are few and off the common path.
     std::unordered_map<uint64_t, AnswerOwner> m_heldBy GUARDED_BY(theRequestLock);

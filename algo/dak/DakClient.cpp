@@ -78,10 +78,11 @@ const char* getSceneName(GRAPH_NODE_ID nodeId, uint32_t sceneMode) {
     return sceneMode == SCENE_OIS_STATIC_CALIBRATION ? "algoOisCalibration" : "normal";
 }
 
-DakClient::DakClient(GRAPH_NODE_ID nodeId, DAKSubmitEntry adapterSubmit, DAKResultCallback algoCallback)
+DakClient::DakClient(GRAPH_NODE_ID nodeId, DAKSubmitEntry adapterSubmit, DAKResultCallback algoCallback,
+                     std::function<void()> clientEnded)
     : m_nodeId(nodeId),
       m_adapterSubmit(std::move(adapterSubmit)),
-      m_loan(std::make_shared<Loan>(Loan{std::move(algoCallback)})) {
+      m_loan(std::make_shared<Loan>(Loan{std::move(algoCallback), std::move(clientEnded)})) {
     if (!m_adapterSubmit) {
         QIM_LOGE("cannot get dak interface");
     }
@@ -125,6 +126,11 @@ void DakClient::destroyClient() {
         QIM_LOGE("destroy dak client fail");
     }
     m_pAlgoClientHandle = nullptr;
+    // The work of every entrance on the client has ended with it, the sharers' as well as this one's.
+    m_loan->clientEnded();
+    for (const std::shared_ptr<Loan>& sharer : heldUntilDestroyed) {
+        sharer->clientEnded();
+    }
 }
 
 void DakClient::setupTagSections() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,10 @@ public:
         uint64_t frameFlag = 0;
     };
 
-    // `algoCallback` must be safe to call after the entrance has ended.
-    DakClient(GRAPH_NODE_ID nodeId, DAKSubmitEntry adapterSubmit, DAKResultCallback algoCallback);
+    // Both callables must be safe to call after the entrance has ended. `clientEnded` runs once the client
+    // context that this entrance sends to, its own or the one that it shares, has been destroyed.
+    DakClient(GRAPH_NODE_ID nodeId, DAKSubmitEntry adapterSubmit, DAKResultCallback algoCallback,
+              std::function<void()> clientEnded);
 
     void* handle() const { return m_pAlgoClientHandle; }
     bool isShared() const { return m_bShareClient; }
@@ -74,6 +77,7 @@ public:
     // is longer than the entrance does.
     struct Loan {
         DAKResultCallback algoCallback;
+        std::function<void()> clientEnded;
         std::shared_ptr<const void> memory{};
     };
 

@@ -55,6 +55,14 @@ bool Flusher::flush() {
     return true;
 }
 
+bool Flusher::flushForReplacement() {
+    {
+        const RequestLock lock(m_pending);
+        m_pending.closeLocked();
+    }
+    return flush();
+}
+
 // An idle entrance still takes requests, before its first configuration and after every flush, so idle
 // is no answer by itself: only one that owes none has nothing to flush.
 Flusher::Entry Flusher::enterFlushing() {
@@ -123,6 +131,10 @@ void Flusher::order(Order send) {
     if (send()) {
         m_loans.endAdapterLoansUpTo(lentBefore);
     }
+}
+
+void Flusher::clientEnded() {
+    order([] { return true; });
 }
 
 // What is still pending has survived the flush, or waits for its images to come back; either way it would

@@ -34,8 +34,15 @@ public:
           m_holders(holders) {}
 
     bool flush() EXCLUDES(theRequestLock);
+    // A flush after which no request is taken, for an entrance that is being replaced: a caller that still
+    // holds it would otherwise leave a request to its end, which answers none.
+    bool flushForReplacement() EXCLUDES(theRequestLock);
     bool abortCaptureRequest(FrameRequestInfo info, bool abortFrame) EXCLUDES(theRequestLock);
     bool cleanCaptureRequest(int64_t captureId) const;
+
+    // The client that the entrance sends to, its own or a shared one, has been destroyed, and with it
+    // every job that the adapter had of this entrance. Any thread.
+    void clientEnded() EXCLUDES(theRequestLock);
 
 private:
     enum class Entry { ENTERED, ALREADY_IDLE, REFUSED };

@@ -64,6 +64,11 @@ bool Intake::admit(const Request& request) {
         QIM_LOGE("checkFSM fail");
         return false;
     }
+    if (m_pending.isClosedLocked()) {
+        QIM_LOGE("req:%u is refused on node(%d): the entrance is being replaced", request.requestId,
+                 m_context.nodeId());
+        return false;
+    }
     // Results, releases and buffer calls name a request by its id alone, so a second request with a pending
     // id would be answered by the first one's results, and the first one's images handed back under it.
     if (m_pending.findLocked(request.requestId)) {

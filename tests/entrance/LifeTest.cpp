@@ -1,6 +1,7 @@
 // What the adapter hears when an entrance begins and ends.
 #include <bit>
 #include <functional>
+#include <future>
 #include <string>
 #include <utility>
 
@@ -343,6 +344,52 @@ TEST_F(LifeTest, SharerFailsItsRequestsOnceTheOwnerHasEnded) {
     submit(YUVPROC_NODE, {1});
 
     EXPECT_THAT(waitForAnswer(1), Failed(1));
+}
+
+// The owner's end takes the sharer's jobs with its client, and nothing else would ever hand their images
+// back: the sharer's flush finds them free.
+TEST_F(LifeTest, SharersFlushAnswersWhatTheEndedClientHad) {
+    begin(RAWPROC_NODE);
+    manager->getShareAlgoEntrance(YUVPROC_NODE);
+    adapter.holdResults();
+    submit(YUVPROC_NODE, {1});
+    adapter.request(1);
+
+    manager->getAlgoEntrance(RAWPROC_NODE, true);
+    EXPECT_TRUE(entrance(YUVPROC_NODE)->flush(-1));
+
+    EXPECT_THAT(completions(), ElementsAre(Failed(1)));
+    EXPECT_THAT(lockedImages(), IsEmpty());
+    manager->uninit();
+    EXPECT_THAT(completions(), ElementsAre(Failed(1)));
+}
+
+// Another thread still finds the old entrance while its successor is being made, after the flush that
+// answered all it owed: a request that it took then would be left to its end.
+TEST_F(LifeTest, EntranceThatIsBeingReplacedTakesNoRequest) {
+    const LogCapture log(QIM_LOG_LEVEL_WARN);
+    std::shared_ptr<IAlgoEntrance> old = entrance(RTYP_NODE);
+    const Barrier creating;
+    adapter.decide([&](const QIMRequestInterface& submitted) {
+        if (submitted.request.commandType == DAK_CMD_CREATE) {
+            creating.arriveAndWait();
+        }
+        return adapter::isProcessing(submitted) ? Fate::HOLD : Fate::PROCESS;
+    });
+    auto replacing =
+        std::async(std::launch::async, [this] { return manager->getAlgoEntrance(RTYP_NODE, true); });
+    ASSERT_TRUE(creating.waitForArrivals());
+
+    const bool taken = submit(*manager->getAlgoEntrance(RTYP_NODE), makeRequest(7));
+    creating.open();
+    EXPECT_NE(replacing.get(), old);
+    old = nullptr;
+
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(log.contains("req:7 is refused on node(1): the entrance is being replaced")) << log;
+    EXPECT_FALSE(log.contains("unanswered at teardown")) << log;
+    EXPECT_THAT(adapter.submittedIds(), IsEmpty());
+    EXPECT_THAT(completions(), IsEmpty());
 }
 
 TEST_F(LifeTest, EntranceMayEndWhileResultsStreamIn) {
