@@ -41,12 +41,14 @@ public:
     MetadataPtr getAppConfigSetting();
 
     // The node's entrance, created if it is missing; null for a node that has none. With `recreate`, one
-    // that exists is flushed and replaced.
+    // that exists is flushed and replaced; from the flush on it refuses every request, for until the new one
+    // is stored another thread may still be handed it.
     EntrancePtr getAlgoEntrance(GRAPH_NODE_ID nodeId, bool recreate = false);
 
     // An entrance for the node that shares the client of RAWPROC_NODE's, in place of one that does not. Null
     // when that node has no entrance, and for a node that can have none. Sharing keeps no client alive: once
-    // its owner has ended, the adapter refuses the sharer's requests.
+    // its owner has ended, the adapter refuses the sharer's requests, and the sharer's flush answers what
+    // the client had.
     EntrancePtr getShareAlgoEntrance(GRAPH_NODE_ID nodeId);
 
     // These create the entrances that they need. False when there is none, or no such query.

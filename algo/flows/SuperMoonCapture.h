@@ -39,7 +39,7 @@ public:
     void abortSuperMoonThreadIfNeeded(const RequestIds& flushed) EXCLUDES(theRequestLock);
 
     // After a flush has taken its requests: a capture that is left to its final result answers only those
-    // still pending, for the framework may use the others' ids again.
+    // still pending, for the others have had their one answer.
     void flushLocked() REQUIRES(theRequestLock);
 
     // Whether a capture is still to answer the request.
