@@ -146,9 +146,8 @@ public:
     // Queues the request and sends it on its way. False has two meanings. An aborted request on the raw
     // or YUV node, a request during a flush or once the registry is replacing the entrance, or one whose id
     // is that of a request still pending on this entrance, is refused: it is not queued and gets no callback,
-    // and the pending request is untouched. A
-    // request that lacks an image, a handle or metadata that it needs, or that the codec would not take,
-    // is queued and gets its callback with STATUS_FAILED.
+    // and the pending request is untouched. A request that lacks an image, a handle or metadata that it
+    // needs, or that the codec would not take, is queued and gets its callback with STATUS_FAILED.
     //
     // Images that stay locked for the algorithm are locked as "ALG_RT_IN" or "ALG_RT_OUT". Whatever
     // carries a lock mark is unlocked at the end as "algo" with the flag set, held or not.
