@@ -35,6 +35,13 @@ bool checkCreatable(GRAPH_NODE_ID nodeId) {
     return true;
 }
 
+// Until its successor is stored, another thread may still be handed the entrance, which must then take no
+// request: its end would answer none.
+void flushForReplacement(const AlgoManager::EntrancePtr& entrance) {
+    // Every entrance in the map is one that construct() made.
+    static_cast<AlgoEntrance&>(*entrance).flushForReplacement();
+}
+
 }  // namespace
 
 AlgoManager::AlgoManager()
@@ -161,9 +168,7 @@ AlgoManager::EntrancePtr AlgoManager::getAlgoEntrance(GRAPH_NODE_ID nodeId, bool
             QIM_LOGD("Cannot find algoWrapper nodeId(%d) in the map, do create", nodeId);
         } else if (recreate) {
             QIM_LOGD("Re-create AlgoEntrance for nodeId(%d)", nodeId);
-            // Until the new entrance is stored, this one is still found, and must not take a request.
-            // Every entrance in the map is one that construct() made.
-            static_cast<AlgoEntrance&>(*found).flushForReplacement();
+            flushForReplacement(found);
         } else {
             return found;
         }
@@ -278,8 +283,10 @@ bool AlgoManager::cleanCaptureRequest(int64_t captureId, int64_t /*unused*/) {
     const EntrancePtr raw = getAlgoEntrance(RAWPROC_NODE);
     raw->flush(kAllFrames);
     // Flushed first, because a YUV entrance with a client of its own is replaced and would answer nothing.
-    if (const EntrancePtr yuv = find(YUVPROC_NODE)) {
+    if (const EntrancePtr yuv = find(YUVPROC_NODE); yuv && (yuv->isSharedClient() || m_forceTestMode == 1)) {
         yuv->flush(kAllFrames);
+    } else if (yuv) {
+        flushForReplacement(yuv);
     }
     getShareAlgoEntrance(YUVPROC_NODE);
     return raw->cleanCaptureRequest(captureId);

@@ -386,5 +386,23 @@ TEST_F(AbortTest, CleanAnswersTheRequestsOfAYuvEntranceThatItReplaces) {
     EXPECT_TRUE(manager->getAlgoEntrance(YUVPROC_NODE)->isSharedClient());
 }
 
+// A thread that still holds the replaced entrance would leave its request to that entrance's end.
+TEST_F(AbortTest, YuvEntranceThatCleanReplacesTakesNoMoreRequests) {
+    const LogCapture log(QIM_LOG_LEVEL_WARN);
+    std::shared_ptr<IAlgoEntrance> replaced = entrance(YUVPROC_NODE);
+    adapter.holdResults();
+
+    EXPECT_TRUE(manager->cleanCaptureRequest(1, 0));
+    EXPECT_FALSE(submit(*replaced, makeRequest(1)));
+    replaced = nullptr;
+
+    EXPECT_TRUE(log.contains("the entrance is being replaced")) << log;
+    EXPECT_FALSE(log.contains("unanswered at teardown")) << log;
+    EXPECT_THAT(adapter.submittedIds(), IsEmpty());
+    submit(YUVPROC_NODE, {2});
+    adapter.release(2);
+    EXPECT_THAT(waitForAnswer(2), Succeeded(2));
+}
+
 }  // namespace
 }  // namespace qim::test
