@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "algo/utils/JpegSegments.h"
+#include "algo/utils/exif/DirectoryReader.h"
 #include "common/Log.h"
-#include "common/OneOf.h"
 
 using namespace qim;
 using namespace qim::jpeg;
@@ -72,61 +72,6 @@ std::optional<size_t> findSegment(std::span<const uint8_t> bytes) {
     }
     return std::nullopt;
 }
-
-// Reads the directories of one segment, each at most once.
-class DirectoryReader {
-public:
-    DirectoryReader(std::span<uint8_t> tiff, bool bigEndian, std::vector<ImageFileDirectory>& ifds)
-        : m_tiff(tiff), m_bigEndian(bigEndian), m_ifds(ifds), m_allowance(tiff.size()) {}
-
-    void readAll(uint32_t ifd0Offset) {
-        read(IFD0, ifd0Offset);
-        for (const DirectoryPointer& pointer : kDirectoryPointers) {
-            follow(pointer);
-        }
-        // Last, so that a link that strays into another directory does not take it from its owner.
-        if (const uint32_t next = nextOffsetOf(IFD0); next != 0) {
-            read(IFD1, next);
-        }
-    }
-
-private:
-    void read(Directory ifd, uint32_t offset) {
-        if (offset < kHeaderSize || !reader().holds(offset, kEntryCountSize)) {
-            QIM_LOGW("exif directory %d skipped: offset %u lies outside the segment's data", ifd, offset);
-        } else if (isOneOf(offset, m_offsets)) {
-            QIM_LOGW("exif directory %d skipped: offset %u is another directory's", ifd, offset);
-        } else {
-            m_offsets[ifd] = offset;
-            m_ifds[ifd] = ImageFileDirectory(m_tiff, offset, m_bigEndian, m_allowance);
-        }
-    }
-
-    void follow(const DirectoryPointer& pointer) {
-        const ImageFileDirectory& parent = m_ifds[pointer.parent];
-        const IFDEntry* entry = wasRead(pointer.parent) ? parent.findEntry(pointer.tag) : nullptr;
-        if (entry != nullptr) {
-            read(pointer.child, parent.numberOf(*entry).value_or(0));
-        }
-    }
-
-    uint32_t nextOffsetOf(Directory ifd) const {
-        if (!wasRead(ifd)) {
-            return 0;
-        }
-        const uint16_t count = reader().read<uint16_t>(m_offsets[ifd]).value_or(0);
-        return reader().read<uint32_t>(entryOffset(m_offsets[ifd], count)).value_or(0);
-    }
-
-    bool wasRead(Directory ifd) const { return m_offsets[ifd] != 0; }
-    ByteReader reader() const { return ByteReader(m_tiff, byteOrder(m_bigEndian)); }
-
-    std::span<uint8_t> m_tiff;
-    bool m_bigEndian;
-    std::vector<ImageFileDirectory>& m_ifds;
-    ImageFileDirectory::Allowance m_allowance;
-    std::array<uint32_t, DIRECTORY_COUNT> m_offsets{};
-};
 
 }  // namespace
 
