@@ -103,6 +103,44 @@ TEST_P(ExifRead, SkipsADirectoryThatIsOutsideOrAnothers) {
     }
 }
 
+// Writing gives a new place to the first entry of such a tag in a directory; a second would keep its old
+// offset, which names unrelated bytes of the new segment.
+TEST_P(ExifRead, KeepsOneEntryForEachPlaceThatWritingMoves) {
+    struct Case {
+        Directory where;
+        LocationTag stray;
+    };
+    for (const Case c : {Case{IFD0, EXIF_POINTER}, Case{IFD0, GPS_POINTER}, Case{EXIF_IFD, INTEROP_POINTER},
+                         Case{IFD1, THUMBNAIL_OFFSET}}) {
+        SCOPED_TRACE(testing::Message() << c.where << " " << c.stray);
+        b = TiffBuilder(GetParam());
+        log.clear();
+        const auto with = [&](Directory ifd, std::vector<TiffBuilder::Entry> entries) {
+            entries.push_back(orientation());
+            if (ifd == c.where) {
+                entries.push_back(b.longEntry(c.stray, kHeaderSize));  // The first directory.
+            }
+            return entries;
+        };
+        const uint32_t gps = b.addDirectory(with(GPS_IFD, {}));
+        const uint32_t interop = b.addDirectory(with(INTEROP_IFD, {}));
+        const uint32_t exif = b.addDirectory(with(EXIF_IFD, {b.longEntry(INTEROP_POINTER, interop)}));
+        const Bytes jpeg = cameraThumbnail();
+        const uint32_t ifd1 = b.addDirectory(with(
+            IFD1, {b.longEntry(THUMBNAIL_OFFSET, b.add(jpeg)), b.longEntry(THUMBNAIL_LENGTH, jpeg.size())}));
+        OpenedFile file(b.app1(b.addDirectory(
+            with(IFD0, {b.longEntry(EXIF_POINTER, exif), b.longEntry(GPS_POINTER, gps)}), ifd1)));
+        EXPECT_EQ(log.count("skipped"), 1) << log;
+
+        const OpenedFile written(file.exif.write());
+        EXPECT_EQ(std::ranges::count(written.tags(c.where), c.stray), 1);
+        for (int32_t ifd = IFD0; ifd < DIRECTORY_COUNT; ++ifd) {
+            EXPECT_THAT(written.tags(ifd), testing::Contains(kOrientation)) << ifd;
+        }
+        EXPECT_EQ(written.exif.thumbnail, jpeg);
+    }
+}
+
 TEST_P(ExifRead, FollowsPointersOfOddTypes) {
     const uint32_t exif = b.addDirectory({orientation()});
     for (const auto& pointer :

@@ -28,6 +28,7 @@ void DirectoryReader::read(Directory ifd, uint32_t offset) {
     } else {
         m_offsets[ifd] = offset;
         m_ifds[ifd] = ImageFileDirectory(m_tiff, offset, m_bigEndian, m_allowance);
+        dropPlacesThatWritingLeavesBehind(ifd);
     }
 }
 
@@ -45,6 +46,23 @@ uint32_t DirectoryReader::nextOffsetOf(Directory ifd) const {
     }
     const uint16_t count = reader().read<uint16_t>(m_offsets[ifd]).value_or(0);
     return reader().read<uint32_t>(entryOffset(m_offsets[ifd], count)).value_or(0);
+}
+
+// Writing gives a new place only to the first entry of a tag that names one in a directory, as readers take
+// only that one: a second would keep its old offset, which names unrelated bytes of the new segment.
+void DirectoryReader::dropPlacesThatWritingLeavesBehind(Directory ifd) {
+    std::vector<uint16_t> kept;
+    std::erase_if(m_ifds[ifd].entries, [&](const IFDEntry& entry) {
+        if (!isLocationTag(entry.tag)) {
+            return false;
+        }
+        if (isOneOf(entry.tag, kept)) {
+            QIM_LOGW("exif tag 0x%04x skipped: directory %d has one already", entry.tag, ifd);
+            return true;
+        }
+        kept.push_back(entry.tag);
+        return false;
+    });
 }
 
 }  // namespace qim::tiff

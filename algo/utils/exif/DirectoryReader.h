@@ -1,4 +1,5 @@
-// Reads the directories of one EXIF segment into the model, each at most once.
+// Reads the directories of one EXIF segment into the model, each at most once, and keeps of them only what
+// writing the model leaves sound.
 #pragma once
 
 #include <array>
@@ -23,6 +24,7 @@ private:
     void read(Directory ifd, uint32_t offset);
     void follow(const DirectoryPointer& pointer);
     uint32_t nextOffsetOf(Directory ifd) const;
+    void dropPlacesThatWritingLeavesBehind(Directory ifd);
     bool wasRead(Directory ifd) const { return m_offsets[ifd] != 0; }
     ByteReader reader() const { return ByteReader(m_tiff, byteOrder(m_bigEndian)); }
 

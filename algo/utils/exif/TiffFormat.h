@@ -41,6 +41,13 @@ enum LocationTag : uint16_t {
     INTEROP_POINTER = 0xA005,
 };
 
+constexpr bool isLocationTag(uint16_t tag) {
+    constexpr std::array<uint16_t, 7> kLocationTags{STRIP_OFFSETS,    STRIP_BYTE_COUNTS, THUMBNAIL_OFFSET,
+                                                    THUMBNAIL_LENGTH, EXIF_POINTER,      GPS_POINTER,
+                                                    INTEROP_POINTER};
+    return std::find(kLocationTags.begin(), kLocationTags.end(), tag) != kLocationTags.end();
+}
+
 struct DirectoryPointer {
     Directory parent;
     LocationTag tag;
