@@ -119,14 +119,17 @@ host::HostImagePtr quarteredSdr(uint32_t format, ChromaOrder order) {
     return image;
 }
 
-// Grey, at HLG's 75 %: as bright as SDR white.
-host::HostImagePtr brightHdr(uint32_t width, uint32_t height) {
+// Grey, at HLG's 75 %: as bright as SDR white. A row may begin between two samples.
+host::HostImagePtr brightHdr(uint32_t width, uint32_t height, uint32_t stride) {
     constexpr uint16_t kSamples[] = {(64 + 657) << 6, 512 << 6};
-    host::HostImagePtr image =
-        host::makeImage(width, height, Format_P010, 2 * (width + kPadding), height + kPadding);
+    host::HostImagePtr image = host::makeImage(
+        width, height, Format_P010, stride != 0 ? stride : 2 * (width + kPadding), height + kPadding);
     for (uint32_t plane = 0; plane < 2; ++plane) {
         for (uint32_t y = 0; y < image->layout().planes[plane].rows; ++y) {
-            std::fill_n(reinterpret_cast<uint16_t*>(image->row(plane, y).data()), width, kSamples[plane]);
+            uint8_t* row = image->row(plane, y).data();
+            for (uint32_t x = 0; x < width; ++x) {
+                std::memcpy(row + x * sizeof(uint16_t), &kSamples[plane], sizeof(uint16_t));
+            }
         }
     }
     return image;

@@ -40,7 +40,8 @@ host::HostImagePtr sideImage(uint8_t seed);
 // Four quarters: red and green above blue and grey. Rows and planes are padded.
 enum class ChromaOrder { CbFirst, CrFirst };
 host::HostImagePtr quarteredSdr(uint32_t format, ChromaOrder order);
-host::HostImagePtr brightHdr(uint32_t width = kWidth, uint32_t height = kHeight);
+// `stride` is in bytes; 0 pads every row.
+host::HostImagePtr brightHdr(uint32_t width = kWidth, uint32_t height = kHeight, uint32_t stride = 0);
 
 template <typename Pixel>
 struct Picture {

@@ -101,6 +101,26 @@ TEST_F(UltraHdrTest, EverySdrLayoutKeepsItsColours) {
     }
 }
 
+TEST_F(UltraHdrTest, AnHdrRowHoldsAWholeNumberOfSamples) {
+    useUncompressedInputs();
+    struct Case {
+        uint32_t stride;
+        const char* refusal;  // Null: the pack reads every row from its first sample.
+    };
+    for (const Case& c :
+         {Case{2 * kWidth + 2, nullptr},
+          Case{2 * kWidth + 1, "a stride of 129 bytes holds no whole number of 2-byte samples"}}) {
+        SCOPED_TRACE(c.stride);
+        const host::HostImagePtr hdr = brightHdr(kWidth, kHeight, c.stride);
+        if (c.refusal != nullptr) {
+            expectFailure(JPG_PACK_TYPE_GAINMAP, {nv12, hdr}, c.refusal);
+        } else {
+            EXPECT_THAT(packAndDecode(JPG_PACK_TYPE_GAINMAP, {nv12, hdr}).light.at(60, 44),
+                        Each(FloatNear(1.0F, 0.05F)));
+        }
+    }
+}
+
 TEST_F(UltraHdrTest, TheExifSegmentIsAsLongAsItsData) {
     useUncompressedInputs();
     const Bytes exif = packAndDecode(JPG_PACK_TYPE_GAINMAP, {nv12, brightHdr()}).exif;

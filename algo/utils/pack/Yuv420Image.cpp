@@ -30,6 +30,12 @@ std::optional<Yuv420Image> viewOf(const ImageBuffer& image, uint32_t count, uint
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t samples = i > 0 && count == kPlanar ? view.width / 2 : view.width;
         const uint32_t rows = i > 0 ? view.height / 2 : view.height;
+        // The encoder takes strides in samples: a row that began inside a sample would be read askew.
+        if (image.getStride(i) % sampleSize != 0) {
+            QIM_LOGE("jpeg pack: a stride of %u bytes holds no whole number of %u-byte samples",
+                     image.getStride(i), sampleSize);
+            return std::nullopt;
+        }
         view.planes[i] = {image.getPlaneAddr(i), image.getStride(i) / sampleSize};
         if (view.planes[i].data == nullptr || view.planes[i].stride < samples ||
             image.getScanline(i) < rows) {
