@@ -196,6 +196,39 @@ TEST_F(PackTypesTest, Version2PutsTheGainMapBehindTheMasterWhereverTheWatermarkS
     EXPECT_EQ(file().size(), claimedSize(master) + claimedSize(gainMap) + 42);
 }
 
+TEST_F(PackTypesTest, AnOutputMayBeAnInputOnlyIfItIsReadBeforeTheOutputIsWritten) {
+    struct Aliased {
+        Case pack;
+        int32_t version;
+        int32_t mixedDataSize;
+        size_t output;               // The position of the input that is also the output.
+        std::string_view refusedAs;  // Empty: the pack succeeds.
+    };
+    for (const Aliased& c : {
+             // Put behind a copy of the master, or behind the Ultra HDR image.
+             Aliased{{4, {master, gainMap}, {}}, 2, 0, 1, "gain map"},
+             Aliased{{12, bokehInputs, {}}, 4, kMixedSize, 2, "sub-image"},
+             Aliased{{13, {master, gainMap, yuv}, {}}, 3, kMixedSize, 2, "mixed data"},
+             // The master is read whole before anything is written.
+             Aliased{{4, {master, gainMap}, {{0x00030001, gainMap}}}, 2, 0, 0, ""},
+             Aliased{{4, {master, gainMap, yuv}, {{STREAM_ULTRA_HDR_EXTRA, yuv}}}, 3, kMixedSize, 0, ""},
+         }) {
+        reset();
+        setTag(settings, TAMO_CONTROL_QRT_VERSION, c.version);
+        setTag(settings, QIM_PARAMETER_PACK_MIXED_DATA_SIZE, c.mixedDataSize);
+        Images inputs = c.pack.inputs;
+        inputs[c.output] = blobOf(contentOf(inputs[c.output]), kOutputCapacity);  // With room for the photo.
+        outputs = {inputs[c.output]};
+        if (c.refusedAs.empty()) {
+            expectPacked({c.pack.type, inputs, c.pack.attached});
+            continue;
+        }
+        const Bytes before(outputs[0]->bytes().begin(), outputs[0]->bytes().end() - 8);
+        expectFailure(c.pack.type, inputs, "the output is also the " + std::string(c.refusedAs));
+        EXPECT_EQ(Bytes(outputs[0]->bytes().begin(), outputs[0]->bytes().end() - 8), before) << c.pack.type;
+    }
+}
+
 TEST_F(PackTypesTest, WritesTheTrailerAndNothingBetweenItsFields) {
     const std::span<uint8_t> trailer = outputs[0]->bytes().last(8);
     std::fill(trailer.begin(), trailer.end(), 0xAA);

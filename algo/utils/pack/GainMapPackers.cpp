@@ -149,6 +149,14 @@ PackedSize packGainMap(PackJob& job, PackEntry /*entry*/) {
                                   : job.callWithTwoJpegs(PackEntry::Qrt, master, gainMap);
 }
 
+// The stream record goes behind a copy of the master; the packing library takes all of its images at once.
+bool readsGainMapAfterWriting(const PackJob& job, PackRole role) {
+    if (job.gainMapVersion == kStreamRecordVersion) {
+        return job.mixedDataSize == 0 && role == GainMap;
+    }
+    return isAttachedAfterEncoding(job, role);
+}
+
 constexpr PackRole kLockOrder[] = {Main, Sub1, Sub2, GainMap, Mixed, Out};
 constexpr PackRole kUnlockOrder[] = {Main, GainMap, Sub1, Sub2, Mixed, Out};
 
@@ -161,6 +169,7 @@ constexpr Packer gainMapPacker(JPG_PACK_TYPE type) {
         .lockOrder = kLockOrder,
         .unlockOrder = kUnlockOrder,
         .pack = packGainMap,
+        .readsAfterWriting = readsGainMapAfterWriting,
         .logOutputCount = logGainMapOutputCount,
         .logMissingImage = logMissingGainMapImage,
         .logDone = [](int n) { QIM_LOGD("jpeg pack is done, outGainmapJpegPackSize %d", n); },

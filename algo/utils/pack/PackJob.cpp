@@ -11,6 +11,23 @@
 
 namespace qim {
 
+const char* nameOf(PackRole role) {
+    switch (role) {
+        case PackRole::Main:
+            return "main JPEG";
+        case PackRole::GainMap:
+            return "gain map";
+        case PackRole::Sub1:
+        case PackRole::Sub2:
+            return "sub-image";
+        case PackRole::Mixed:
+            return "mixed data";
+        case PackRole::Out:
+            return "output";
+    }
+    return "image";
+}
+
 bool Payload::isSound() const {
     if (size < minSize || size > maxSize) {
         QIM_LOGE("jpeg pack: the %s claims %d bytes, and its buffer holds %zu", name, asInt(size), maxSize);
@@ -44,14 +61,8 @@ Payload PackJob::jpeg(PackRole role) const {
 Payload PackJob::jpeg(PackRole role, uint32_t size) const {
     const std::span<const uint8_t> memory = jpegRoomOf(image(role));
     // There is a photo without a sub-image, but none without the other two.
-    switch (role) {
-        case PackRole::Main:
-            return {"main JPEG", memory.data(), size, 1, memory.size()};
-        case PackRole::GainMap:
-            return {"gain map", memory.data(), size, 1, memory.size()};
-        default:
-            return {"sub-image", memory.data(), size, 0, memory.size()};
-    }
+    const size_t minSize = role == PackRole::Main || role == PackRole::GainMap ? 1 : 0;
+    return {nameOf(role), memory.data(), size, minSize, memory.size()};
 }
 
 Payload PackJob::mixedData() const {
@@ -59,7 +70,7 @@ Payload PackJob::mixedData() const {
         return {};
     }
     const std::span<const uint8_t> memory = memoryOf(image(PackRole::Mixed));
-    return {"mixed data", memory.data(), mixedDataSize, 0, memory.size()};
+    return {nameOf(PackRole::Mixed), memory.data(), mixedDataSize, 0, memory.size()};
 }
 
 std::span<uint8_t> PackJob::room() const {

@@ -20,6 +20,9 @@ inline constexpr const char* kPackLockUser = "jpeg pack";
 // What an image is to a pack.
 enum class PackRole { Main, GainMap, Sub1, Sub2, Mixed, Out };
 
+// For the log lines.
+const char* nameOf(PackRole role);
+
 // The bytes in the output, or nothing after a failure whose reason has been logged.
 using PackedSize = std::optional<int32_t>;
 

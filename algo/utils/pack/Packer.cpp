@@ -1,6 +1,7 @@
 #include "algo/utils/pack/Packer.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "algo/utils/pack/JpegBlob.h"
 #include "common/ImageAccess.h"
@@ -54,6 +55,32 @@ bool chooseImages(const Packer& packer, PackJob& job) {
     return true;
 }
 
+bool overlaps(std::span<const uint8_t> first, std::span<const uint8_t> second) {
+    const std::less<const uint8_t*> before;
+    return !first.empty() && !second.empty() && before(first.data(), second.data() + second.size()) &&
+           before(second.data(), first.data() + first.size());
+}
+
+// The framework may give one image as an input and as the output. That is sound only for an input that the
+// pack has read before it writes.
+bool readsNothingThatItHasWritten(const Packer& packer, const PackJob& job) {
+    if (packer.readsAfterWriting == nullptr) {
+        return true;
+    }
+    const std::span<const uint8_t> output = memoryOf(job.image(PackRole::Out));
+    for (const auto& [role, image] : job.images) {
+        if (role != PackRole::Out && packer.readsAfterWriting(job, role) &&
+            overlaps(memoryOf(*image), output)) {
+            QIM_LOGE(
+                "jpeg pack: the output is also the %s, which the pack reads after it has begun to write the "
+                "output",
+                nameOf(role));
+            return false;
+        }
+    }
+    return true;
+}
+
 PackedSize packImages(const Packer& packer, PackJob& job) {
     if (!job.library.isOpen()) {
         QIM_LOGE("jpeg pack: type %d is configured, but the packing library is missing", job.type);
@@ -63,6 +90,9 @@ PackedSize packImages(const Packer& packer, PackJob& job) {
         return std::nullopt;
     }
     const ScopedPackLocks locks(packer, job);
+    if (!readsNothingThatItHasWritten(packer, job)) {
+        return std::nullopt;
+    }
     const PackedSize size = packer.pack(job, packer.entries.front());
     if (size) {
         BlobTrailer::locate(job.image(PackRole::Out)).write(static_cast<uint32_t>(*size));

@@ -28,6 +28,10 @@ struct Packer {
     // Fills the output. `entry` is the first of `entries`, for the packers that have only one.
     PackedSize (*pack)(PackJob& job, PackEntry entry);
 
+    // Whether `pack` reads the image in `role` after it has begun to write the output, so that an output
+    // sharing that image's memory would be read in its place. Null: every input is read first.
+    bool (*readsAfterWriting)(const PackJob& job, PackRole role) = nullptr;
+
     // Tells the framework more about a pack that has succeeded. May be null.
     void (*report)(const PackJob& job, int32_t size) = nullptr;
 

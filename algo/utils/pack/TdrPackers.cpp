@@ -80,6 +80,7 @@ constexpr Packer tdrPacker(JPG_PACK_TYPE type) {
         .choose = chooseTdr,
         .lockOrder = kLockOrder,
         .pack = packTdr,
+        .readsAfterWriting = isAttachedAfterEncoding,
         .logOutputCount = logGainMapOutputCount,
         .logMissingImage = logMissingGainMapImage,
         .logDone = [](int n) { QIM_LOGD("[tdr debug] jpeg pack is done, outGainmapJpegPackSize %d", n); },

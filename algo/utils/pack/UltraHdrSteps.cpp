@@ -153,4 +153,11 @@ PackedSize attachMixedData(const PackJob& job, int32_t ultraHdrSize, const SubIm
                                          mixed.data, mixed.size, output);
 }
 
+bool isAttachedAfterEncoding(const PackJob& job, PackRole role) {
+    if (job.mixedDataSize == 0) {
+        return false;
+    }
+    return role == Mixed || (job.attachesSubImages && (role == Sub1 || role == Sub2));
+}
+
 }  // namespace qim

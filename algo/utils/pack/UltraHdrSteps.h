@@ -23,4 +23,8 @@ PackedSize encodeUncompressed(const PackJob& job);
 // Has the packing library extend the Ultra HDR image in the output.
 PackedSize attachMixedData(const PackJob& job, int32_t ultraHdrSize, const SubImages& subImages);
 
+// Whether attachMixedData takes the image in that role, which it reads after the encode has written the
+// output. The encode reads its own inputs whole before it writes.
+bool isAttachedAfterEncoding(const PackJob& job, PackRole role);
+
 }  // namespace qim
