@@ -250,11 +250,20 @@ int ExifHelper::writeExif(int ifd, uint16_t tag, uint16_t type, uint32_t count, 
 
 bool ExifHelper::updateExifOnOriginalJpeg(ExifTag exifTag, uint16_t type, uint32_t count, const void* data) {
     IFDEntry* entry = hasDirectory(exifTag.ifd) ? ifds[exifTag.ifd].findEntry(exifTag.tag) : nullptr;
-    if (entry == nullptr || entry->sourceValue == nullptr) {
-        return false;
-    }
     const uint64_t size = valueSize(type, count);
-    if (size > valueSize(entry->type, entry->count) || (size > 0 && data == nullptr)) {
+    const char* refusal = nullptr;
+    if (entry == nullptr) {
+        refusal = "the model has no such entry";
+    } else if (entry->sourceValue == nullptr) {
+        refusal = "its value has no place of its own in the bytes read";
+    } else if (size > valueSize(entry->type, entry->count)) {
+        refusal = "the new value is larger than the old";
+    } else if (size > 0 && data == nullptr) {
+        refusal = "no new value is given";
+    }
+    if (refusal != nullptr) {
+        QIM_LOGE("exif tag 0x%04x of directory %d not changed in place: %s", exifTag.tag, exifTag.ifd,
+                 refusal);
         return false;
     }
     entry->type = type;

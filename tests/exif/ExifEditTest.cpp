@@ -226,5 +226,32 @@ TEST_P(ExifEdit, RefusesWhatHasNoRoomInTheOriginal) {
     EXPECT_EQ(file.bytes, original);
 }
 
+// A value's place comes from the segment, and may be where its header or a directory lies.
+TEST_P(ExifEdit, RefusesToWriteOverTheHeaderOrADirectory) {
+    constexpr uint32_t kExif = kHeaderSize;
+    constexpr auto kIfd0 = static_cast<uint32_t>(entryOffset(kExif, 1) + kNextOffsetSize);
+    constexpr uint32_t kIfd0Entries = entryOffset(kIfd0, 0);
+    constexpr uint32_t kIfd0Next = entryOffset(kIfd0, 2);
+    constexpr uint32_t kExifNext = entryOffset(kExif, 1);
+    constexpr uint32_t kValueSize = 8;
+    for (const uint32_t offset : {0U, kExifNext, kIfd0Entries + kValueSize, kIfd0Next}) {
+        SCOPED_TRACE(offset);
+        TiffBuilder b(GetParam());
+        const uint32_t exif = b.addDirectory({b.entry(kOrientation, SHORT, b.numbers<uint16_t>({6}))});
+        const uint32_t ifd0 =
+            b.addDirectory({b.longEntry(EXIF_POINTER, exif), b.rawEntry(kMake, ASCII, kValueSize, offset)});
+        ASSERT_EQ(ifd0, kIfd0);
+        b.add(Bytes(kValueSize));
+        OpenedFile hostile(b.app1(ifd0));
+        EXPECT_THAT(hostile.value<uint8_t>(IFD0, kMake), SizeIs(kValueSize));
+        const Bytes original = hostile.bytes;
+
+        const LogCapture log(QIM_LOG_LEVEL_ERROR);
+        EXPECT_FALSE(hostile.exif.updateExifOnOriginalJpeg({IFD0, kMake}, ASCII, 6, "Canon"));
+        EXPECT_EQ(hostile.bytes, original);
+        EXPECT_TRUE(log.contains("0x010f")) << log;
+    }
+}
+
 }  // namespace
 }  // namespace qim::test::fixture

@@ -10,13 +10,18 @@ namespace {
 
 using namespace tiff;
 
+// A value that lies over the segment's header or a directory has no place to be changed in.
+bool isUnplacedOrWithin(const IFDEntry& entry, std::span<const uint8_t> segment) {
+    return entry.sourceValue == nullptr || liesWithin({entry.sourceValue, entry.value.size()}, segment);
+}
+
 void checkModel(const ExifHelper& exif, std::span<const uint8_t> segment) {
     size_t held = 0;
     for (const ImageFileDirectory& directory : exif.ifds) {
         for (const IFDEntry& entry : directory.entries) {
             QIM_CHECK(elementSize(entry.type) != 0);
             QIM_CHECK(entry.value.size() == valueSize(entry.type, entry.count));
-            QIM_CHECK(liesWithin({entry.sourceValue, entry.value.size()}, segment));
+            QIM_CHECK(isUnplacedOrWithin(entry, segment));
             held += sizeof(entry) + entry.value.size();
         }
     }
@@ -26,8 +31,20 @@ void checkModel(const ExifHelper& exif, std::span<const uint8_t> segment) {
 
 void checkSources(const std::vector<IFDEntry>& entries, std::span<const uint8_t> segment) {
     for (const IFDEntry& entry : entries) {
-        QIM_CHECK(liesWithin({entry.sourceValue, entry.value.size()}, segment));
+        QIM_CHECK(isUnplacedOrWithin(entry, segment));
     }
+}
+
+// The tags of each directory.
+std::vector<std::vector<uint16_t>> tagsOf(const ExifHelper& exif) {
+    std::vector<std::vector<uint16_t>> tags;
+    for (const ImageFileDirectory& directory : exif.ifds) {
+        tags.emplace_back();
+        for (const IFDEntry& entry : directory.entries) {
+            tags.back().push_back(entry.tag);
+        }
+    }
+    return tags;
 }
 
 // Reads the parts of a segment through their addresses, with a length field that may claim less than the
@@ -149,12 +166,20 @@ void run(Bytes file, FuzzedDataProvider& choices) {
         readThroughAddresses(app1, exif.bigEndian, choices);
     }
 
+    const auto tagsRead = tagsOf(exif);
     bool isThumbnailKept = true;
+    bool isPlaceEdited = false;
     for (int edits = choices.ConsumeIntegralInRange(0, 7); edits > 0; --edits) {
-        isThumbnailKept = leavesThumbnailAlone(edit(exif, choices)) && isThumbnailKept;
+        const ExifTag edited = edit(exif, choices);
+        isThumbnailKept = leavesThumbnailAlone(edited) && isThumbnailKept;
+        isPlaceEdited = isLocationTag(edited.tag) || isPlaceEdited;
     }
     QIM_CHECK(std::equal(file.begin(), file.begin() + begin, original.begin()));
     QIM_CHECK(std::equal(file.begin() + end, file.end(), original.begin() + end));
+    // Edits in place change values alone, unless they move a directory.
+    ExifHelper reread;
+    reread.readFrom(file.data(), static_cast<int32_t>(file.size()));
+    QIM_CHECK(isPlaceEdited || tagsOf(reread) == tagsRead);
     checkWriting(exif, isThumbnailKept);
 }
 

@@ -1,5 +1,8 @@
 #include "algo/utils/exif/DirectoryReader.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "common/Log.h"
 #include "common/OneOf.h"
 
@@ -18,6 +21,7 @@ void DirectoryReader::readAll(uint32_t ifd0Offset) {
     if (const uint32_t next = nextOffsetOf(IFD0); next != 0) {
         read(IFD1, next);
     }
+    unplaceValuesOverTheStructure();
 }
 
 void DirectoryReader::read(Directory ifd, uint32_t offset) {
@@ -63,6 +67,70 @@ void DirectoryReader::dropPlacesThatWritingLeavesBehind(Directory ifd) {
         kept.push_back(entry.tag);
         return false;
     });
+}
+
+// An edit in place writes where the value was read. A value that lies over the header, a directory's table or
+// the value of an entry that names a place would have it change where things lie, so it keeps no place; a
+// value inside its own entry lies in its place. An entry that names a place, and has no sound one itself, is
+// left out.
+void DirectoryReader::unplaceValuesOverTheStructure() {
+    const std::vector<Part> structure = partsOfTheStructure();
+    for (int32_t index = 0; index < DIRECTORY_COUNT; ++index) {
+        const auto ifd = static_cast<Directory>(index);
+        if (!wasRead(ifd)) {
+            continue;
+        }
+        std::vector<IFDEntry>& entries = m_ifds[ifd].entries;
+        for (IFDEntry& entry : entries) {
+            if (liesOver(structure, entry, ifd)) {
+                QIM_LOGW(
+                    "exif tag 0x%04x of directory %d not to be changed in place: its value lies over the "
+                    "segment's header, a directory or another entry's place",
+                    entry.tag, ifd);
+                entry.sourceValue = nullptr;
+            }
+        }
+        std::erase_if(entries, [](const IFDEntry& entry) {
+            return isLocationTag(entry.tag) && entry.sourceValue == nullptr;
+        });
+    }
+}
+
+std::vector<DirectoryReader::Part> DirectoryReader::partsOfTheStructure() const {
+    std::vector<Part> parts{{0, kHeaderSize, std::nullopt, nullptr}};
+    for (int32_t index = 0; index < DIRECTORY_COUNT; ++index) {
+        const auto ifd = static_cast<Directory>(index);
+        if (!wasRead(ifd)) {
+            continue;
+        }
+        parts.push_back({m_offsets[ifd], tableEnd(ifd), ifd, nullptr});
+        for (const IFDEntry& entry : m_ifds[ifd].entries) {
+            const std::optional<size_t> begin = offsetIn(m_tiff, entry.sourceValue);
+            if (isLocationTag(entry.tag) && begin) {
+                parts.push_back({*begin, *begin + entry.value.size(), std::nullopt, &entry});
+            }
+        }
+    }
+    return parts;
+}
+
+bool DirectoryReader::liesOver(const std::vector<Part>& structure, const IFDEntry& entry,
+                               Directory ifd) const {
+    const std::optional<size_t> begin = offsetIn(m_tiff, entry.sourceValue);
+    const size_t size = valueSize(entry.type, entry.count);
+    if (!begin) {
+        return false;
+    }
+    const bool isInItsEntry = size <= kValueFieldSize;
+    return std::any_of(structure.begin(), structure.end(), [&](const Part& part) {
+        const bool isItsOwn = part.value == &entry || (isInItsEntry && part.table == ifd);
+        return !isItsOwn && *begin < part.end && part.begin < *begin + size;
+    });
+}
+
+size_t DirectoryReader::tableEnd(Directory ifd) const {
+    const uint16_t count = reader().read<uint16_t>(m_offsets[ifd]).value_or(0);
+    return std::min<uint64_t>(m_tiff.size(), entryOffset(m_offsets[ifd], count) + kNextOffsetSize);
 }
 
 }  // namespace qim::tiff

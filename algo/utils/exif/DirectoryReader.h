@@ -1,9 +1,11 @@
 // Reads the directories of one EXIF segment into the model, each at most once, and keeps of them only what
-// writing the model leaves sound.
+// writing the model and editing the segment in place leave sound.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +27,21 @@ private:
     void follow(const DirectoryPointer& pointer);
     uint32_t nextOffsetOf(Directory ifd) const;
     void dropPlacesThatWritingLeavesBehind(Directory ifd);
+    // A part of the segment that says where things lie: the header, a directory's table, or the value of an
+    // entry that names a place.
+    struct Part {
+        size_t begin = 0;
+        size_t end = 0;
+        std::optional<Directory> table;   // The directory whose table it is, if it is one,
+        const IFDEntry* value = nullptr;  // or the entry whose value it is.
+    };
+
+    void unplaceValuesOverTheStructure();
+    std::vector<Part> partsOfTheStructure() const;
+    bool liesOver(const std::vector<Part>& structure, const IFDEntry& entry, Directory ifd) const;
+    // Where the entry count, the entries and the next directory's offset end, or the segment if it ends sooner.
+    size_t tableEnd(Directory ifd) const;
+
     bool wasRead(Directory ifd) const { return m_offsets[ifd] != 0; }
     ByteReader reader() const { return ByteReader(m_tiff, byteOrder(m_bigEndian)); }
 

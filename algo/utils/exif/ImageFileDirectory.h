@@ -32,7 +32,8 @@ struct QIM_EXPORT IFDEntry {
     // In host order. It never shrinks: only the first `count` elements mean something.
     std::vector<uint8_t> value;
     // The value's place in the JPEG that it was read from, with room for the value of this type and count;
-    // none for an entry that was added.
+    // none for an entry that was added, or whose value lies over the segment's header, a directory's table
+    // or another entry's place.
     uint8_t* sourceValue = nullptr;
 };
 
