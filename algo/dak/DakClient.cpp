@@ -122,10 +122,12 @@ void DakClient::destroyClient() {
     // Taken out first, because once the context is destroyed its address may be given to another client.
     const SharedLoans::Loans heldUntilDestroyed = g_sharedLoans.close(m_pAlgoClientHandle);
     QIMRequestInterface destroy = makeRequest(DAK_CMD_DESTROY);
-    if (!sendToAdapter(destroy)) {
-        QIM_LOGE("destroy dak client fail");
-    }
+    const bool isDestroyed = sendToAdapter(destroy);
     m_pAlgoClientHandle = nullptr;
+    if (!isDestroyed) {
+        QIM_LOGE("destroy dak client fail");
+        return;
+    }
     // The work of every entrance on the client has ended with it, the sharers' as well as this one's.
     m_loan->clientEnded();
     for (const std::shared_ptr<Loan>& sharer : heldUntilDestroyed) {

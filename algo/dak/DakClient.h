@@ -30,8 +30,9 @@ public:
         uint64_t frameFlag = 0;
     };
 
-    // Both callables must be safe to call after the entrance has ended. `clientEnded` runs once the client
-    // context that this entrance sends to, its own or the one that it shares, has been destroyed.
+    // Both callables must be safe to call after the entrance has ended. `clientEnded` runs once the adapter
+    // has destroyed the client context that this entrance sends to, its own or the one that it shares, on
+    // the thread that destroyed it, which may hold this entrance's request lock.
     DakClient(GRAPH_NODE_ID nodeId, DAKSubmitEntry adapterSubmit, DAKResultCallback algoCallback,
               std::function<void()> clientEnded);
 

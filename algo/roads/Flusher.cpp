@@ -133,8 +133,11 @@ void Flusher::order(Order send) {
     }
 }
 
-void Flusher::clientEnded() {
-    order([] { return true; });
+void Flusher::clientEnded() const {
+    // Without the request lock, for the owner may end on a thread that holds it, inside a delivery. No mark
+    // is needed to keep a job on its way out of it: once the client has been destroyed, the adapter refuses
+    // every job for it, and a refused job's loan ends with the refusal anyway.
+    m_loans.endAdapterLoansUpTo(m_loans.mark());
 }
 
 // What is still pending has survived the flush, or waits for its images to come back; either way it would

@@ -41,8 +41,8 @@ public:
     bool cleanCaptureRequest(int64_t captureId) const;
 
     // The client that the entrance sends to, its own or a shared one, has been destroyed, and with it
-    // every job that the adapter had of this entrance. Any thread.
-    void clientEnded() EXCLUDES(theRequestLock);
+    // every job that the adapter had of this entrance. Any thread, with or without the request lock.
+    void clientEnded() const;
 
 private:
     enum class Entry { ENTERED, ALREADY_IDLE, REFUSED };

@@ -364,6 +364,21 @@ TEST_F(LifeTest, SharersFlushAnswersWhatTheEndedClientHad) {
     EXPECT_THAT(completions(), ElementsAre(Failed(1)));
 }
 
+// The owner's end reaches the sharer on whatever thread lets go of it last, here the sharer's own result
+// thread inside a delivery.
+TEST_F(LifeTest, OwnerMayEndInsideASharersCallback) {
+    std::shared_ptr<IAlgoEntrance> owner = begin(RAWPROC_NODE);
+    manager->getShareAlgoEntrance(YUVPROC_NODE);
+    manager->getAlgoEntrance(RAWPROC_NODE, true);
+    Request still = makeRequest(1);
+    still->callback = [&owner](const Completion&) { owner = nullptr; };
+
+    ASSERT_TRUE(submit(YUVPROC_NODE, still));
+
+    EXPECT_THAT(waitForAnswer(1), Succeeded(1));
+    EXPECT_TRUE(eventually([&] { return adapter.commands().back() == DAK_CMD_DESTROY; }));
+}
+
 // Another thread still finds the old entrance while its successor is being made, after the flush that
 // answered all it owed: a request that it took then would be left to its end.
 TEST_F(LifeTest, EntranceThatIsBeingReplacedTakesNoRequest) {
@@ -378,7 +393,10 @@ TEST_F(LifeTest, EntranceThatIsBeingReplacedTakesNoRequest) {
     });
     auto replacing =
         std::async(std::launch::async, [this] { return manager->getAlgoEntrance(RTYP_NODE, true); });
-    ASSERT_TRUE(creating.waitForArrivals());
+    if (!creating.waitForArrivals()) {
+        creating.open();  // Else the future's end would wait for ever.
+        FAIL() << "the new entrance was never created";
+    }
 
     const bool taken = submit(*manager->getAlgoEntrance(RTYP_NODE), makeRequest(7));
     creating.open();
