@@ -25,14 +25,14 @@ BufCompress::BufCompress(const EntranceContext& context, const EntranceState& st
 
 void BufCompress::start(const EndConfigParam& param) {
     if (hasCodec()) {
-        m_wasStarted = true;
+        m_isStarted = true;
         m_decoder.initBufCompressDecoderThread();
         m_codec.initBufCompress(param);
     }
 }
 
 RequestIds BufCompress::flush() {
-    if (!m_wasStarted) {
+    if (!std::exchange(m_isStarted, false)) {
         return {};
     }
     m_decoder.uninitBufCompressDecoderThread();
@@ -42,7 +42,7 @@ RequestIds BufCompress::flush() {
 
 void BufCompress::tearDown() {
     m_codec.endRestartThread();
-    if (m_wasStarted) {
+    if (m_isStarted) {
         m_decoder.uninitBufCompressDecoderThread();
     }
     m_decoder.close();

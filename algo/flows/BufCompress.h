@@ -25,9 +25,9 @@ public:
     // At the end of a configuration that switches compression on.
     void start(const EndConfigParam& param) EXCLUDES(theRequestLock);
 
-    // Stops the decoder thread and drops the codec, until the next start, on a node whose codec was ever
-    // started, whatever the configuration says now. The result names the requests whose own result was
-    // lost with them.
+    // Stops the decoder thread and drops the codec, until the next start, once something has been started
+    // since the last flush, whatever the configuration says now. The result names the requests whose own
+    // result was lost with them.
     RequestIds flush() EXCLUDES(theRequestLock);
 
     void tearDown() EXCLUDES(theRequestLock);
@@ -69,7 +69,9 @@ private:
     const HandBack& m_handBack;
     Codec m_codec;
     Decoder m_decoder;
-    bool m_wasStarted = false;
+    // From a start to the next flush, whatever the configuration says meanwhile. The framework's calls that
+    // change it do not overlap.
+    bool m_isStarted = false;
 };
 
 }  // namespace qim
