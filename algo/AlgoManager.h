@@ -61,7 +61,9 @@ public:
     // Passes the order to the raw and the YUV node. Always true.
     bool abortCaptureRequest(FrameRequestInfo info, bool abortFrame);
 
-    // Flushes the raw and the YUV node, then says whether the adapter accepted to drop the capture.
+    // Flushes the raw and the YUV node, then says whether the adapter accepted to drop the capture. A YUV
+    // entrance with a client of its own is replaced by one that shares the raw node's: from its flush on, the
+    // old one refuses every request.
     bool cleanCaptureRequest(int64_t captureId, int64_t unused);
 
 private:

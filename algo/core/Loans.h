@@ -18,9 +18,10 @@ namespace qim {
 // A loan is taken where the image leaves, from what the job itself carries, and ends only on what the
 // borrower reports: the job's final result, its early release of an input, a flush or abort of it that has
 // returned, its client's end (an owner's end of a shared client ends the sharers' jobs too), or the codec's
-// report on that input. The codec's report that an encode is done also ends the adapter job's loan of every
-// input of the request that it detaches, for on a compressing node the job works from the codec's copy from
-// then on; an encode error ends the codec's loan alone. Images are known by their fds, which are the
+// report on that input. The codec's report that an encode is done also ends the adapter job's loan of each
+// of the request's inputs but a SAT stream's, for on a compressing node the job works from the codec's copy
+// from then on. An encode error of one request ends the codec's loan alone; a fatal error of the codec ends
+// nothing until its client has been flushed or let go. Images are known by their fds, which are the
 // framework's and stay open for as long as it has lent them to us.
 //
 // Any thread. Nothing is called under m_loansLock.
