@@ -3,6 +3,9 @@
 // An address is that of plane 0 of a locked image, and a size counts bytes. Every entry point returns the
 // size of the JPEG that the output then holds; a result of 0 or less says that it failed.
 //
+// The output is never the buffer of an input but the main JPEG's, which it may be: an entry point allows for
+// that, as by moving the main JPEG into place before it writes anything else.
+//
 // The entry points are told no capacity. Instead, the output has room for the sizes of everything that is
 // passed with an address, and kPackOverhead bytes more. The node makes no call for which that does not
 // hold, and an entry point must write nothing beyond it.

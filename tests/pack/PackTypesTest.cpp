@@ -209,6 +209,10 @@ TEST_F(PackTypesTest, AnOutputMayBeAnInputOnlyIfItIsReadBeforeTheOutputIsWritten
              Aliased{{4, {master, gainMap}, {}}, 2, 0, 1, "gain map"},
              Aliased{{12, bokehInputs, {}}, 4, kMixedSize, 2, "sub-image"},
              Aliased{{13, {master, gainMap, yuv}, {}}, 3, kMixedSize, 2, "mixed data"},
+             // The packing library may copy the master into the output before it reads the others.
+             Aliased{{4, {master, gainMap, yuv}, {}}, 2, kMixedSize, 1, "gain map"},
+             Aliased{{1, {master, yuv, sub1}, {}}, 2, kMixedSize, 2, "sub-image"},
+             Aliased{{7, {master, yuv}, {}}, 2, kMixedSize, 1, "mixed data"},
              // The master is read whole before anything is written.
              Aliased{{4, {master, gainMap}, {{0x00030001, gainMap}}}, 2, 0, 0, ""},
              Aliased{{4, {master, gainMap, yuv}, {{STREAM_ULTRA_HDR_EXTRA, yuv}}}, 3, kMixedSize, 0, ""},

@@ -149,10 +149,10 @@ PackedSize packGainMap(PackJob& job, PackEntry /*entry*/) {
                                   : job.callWithTwoJpegs(PackEntry::Qrt, master, gainMap);
 }
 
-// The stream record goes behind a copy of the master; the packing library takes all of its images at once.
+// The stream record goes behind a copy of the master, as the packing library may put everything else.
 bool readsGainMapAfterWriting(const PackJob& job, PackRole role) {
     if (job.gainMapVersion == kStreamRecordVersion) {
-        return job.mixedDataSize == 0 && role == GainMap;
+        return job.mixedDataSize == 0 ? role == GainMap : readsAllButTheMainJpegLate(job, role);
     }
     return isAttachedAfterEncoding(job, role);
 }

@@ -64,9 +64,6 @@ bool overlaps(std::span<const uint8_t> first, std::span<const uint8_t> second) {
 // The framework may give one image as an input and as the output. That is sound only for an input that the
 // pack has read before it writes.
 bool readsNothingThatItHasWritten(const Packer& packer, const PackJob& job) {
-    if (packer.readsAfterWriting == nullptr) {
-        return true;
-    }
     const std::span<const uint8_t> output = memoryOf(job.image(PackRole::Out));
     for (const auto& [role, image] : job.images) {
         if (role != PackRole::Out && packer.readsAfterWriting(job, role) &&

@@ -9,6 +9,11 @@
 
 namespace qim {
 
+// What the packing library may read after it has begun to write the output: all but the main JPEG.
+constexpr bool readsAllButTheMainJpegLate(const PackJob& /*job*/, PackRole role) {
+    return role != PackRole::Main;
+}
+
 struct Packer {
     JPG_PACK_TYPE type;
 
@@ -29,8 +34,9 @@ struct Packer {
     PackedSize (*pack)(PackJob& job, PackEntry entry);
 
     // Whether `pack` reads the image in `role` after it has begun to write the output, so that an output
-    // sharing that image's memory would be read in its place. Null: every input is read first.
-    bool (*readsAfterWriting)(const PackJob& job, PackRole role) = nullptr;
+    // sharing that image's memory would be read in its place. The packing library may do so with anything
+    // but the main JPEG, which it may have copied into the output first.
+    bool (*readsAfterWriting)(const PackJob& job, PackRole role) = readsAllButTheMainJpegLate;
 
     // Tells the framework more about a pack that has succeeded. May be null.
     void (*report)(const PackJob& job, int32_t size) = nullptr;
