@@ -253,5 +253,22 @@ TEST_P(ExifEdit, RefusesToWriteOverTheHeaderOrADirectory) {
     }
 }
 
+// The strips' offsets say where the strips lie; a value written over them would move the strips.
+TEST_P(ExifEdit, RefusesToWriteOverAnotherEntrysPlace) {
+    constexpr uint32_t kValueSize = 8;
+    TiffBuilder b(GetParam());
+    const uint32_t places = b.add(Bytes(kValueSize));
+    const uint32_t ifd0 = b.addDirectory(
+        {b.rawEntry(STRIP_OFFSETS, LONG, 2, places), b.rawEntry(kMake, ASCII, kValueSize, places)});
+    OpenedFile hostile(b.app1(ifd0));
+    EXPECT_THAT(hostile.value<uint8_t>(IFD0, kMake), SizeIs(kValueSize));
+    const Bytes original = hostile.bytes;
+
+    const LogCapture log(QIM_LOG_LEVEL_ERROR);
+    EXPECT_FALSE(hostile.exif.updateExifOnOriginalJpeg({IFD0, kMake}, ASCII, 6, "Canon"));
+    EXPECT_EQ(hostile.bytes, original);
+    EXPECT_TRUE(log.contains("0x010f")) << log;
+}
+
 }  // namespace
 }  // namespace qim::test::fixture

@@ -29,9 +29,10 @@ void checkModel(const ExifHelper& exif, std::span<const uint8_t> segment) {
     QIM_CHECK(held <= 6 * segment.size() && exif.thumbnail.size() <= segment.size());
 }
 
+// A directory read by itself takes every value from its place.
 void checkSources(const std::vector<IFDEntry>& entries, std::span<const uint8_t> segment) {
     for (const IFDEntry& entry : entries) {
-        QIM_CHECK(isUnplacedOrWithin(entry, segment));
+        QIM_CHECK(liesWithin({entry.sourceValue, entry.value.size()}, segment));
     }
 }
 
@@ -66,7 +67,9 @@ void readThroughAddresses(Bytes app1, bool bigEndian, FuzzedDataProvider& choice
     exif.bigEndian = bigEndian;
     exif.initIFDs(tiff, anyPlace());
     for (const ImageFileDirectory& directory : exif.ifds) {
-        checkSources(directory.entries, claimed);
+        for (const IFDEntry& read : directory.entries) {
+            QIM_CHECK(isUnplacedOrWithin(read, claimed));
+        }
     }
     ImageFileDirectory directory(tiff, anyPlace(), bigEndian);
     checkSources(directory.entries, claimed);

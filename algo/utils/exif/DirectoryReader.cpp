@@ -84,9 +84,9 @@ void DirectoryReader::unplaceValuesOverTheStructure() {
         for (IFDEntry& entry : entries) {
             if (liesOver(structure, entry, ifd)) {
                 QIM_LOGW(
-                    "exif tag 0x%04x of directory %d not to be changed in place: its value lies over the "
-                    "segment's header, a directory or another entry's place",
-                    entry.tag, ifd);
+                    "exif tag 0x%04x of directory %d %s: its value lies over the segment's header, a "
+                    "directory or another entry's place",
+                    entry.tag, ifd, isLocationTag(entry.tag) ? "left out" : "not to be changed in place");
                 entry.sourceValue = nullptr;
             }
         }

@@ -10,6 +10,7 @@
 
 #include "algo/utils/ByteReader.h"
 #include "algo/utils/JpegMarkers.h"
+#include "common/OneOf.h"
 
 namespace qim::tiff {
 
@@ -41,11 +42,10 @@ enum LocationTag : uint16_t {
     INTEROP_POINTER = 0xA005,
 };
 
+// A tag whose value says where something lies, so that writing gives it a new value.
 constexpr bool isLocationTag(uint16_t tag) {
-    constexpr std::array<uint16_t, 7> kLocationTags{STRIP_OFFSETS,    STRIP_BYTE_COUNTS, THUMBNAIL_OFFSET,
-                                                    THUMBNAIL_LENGTH, EXIF_POINTER,      GPS_POINTER,
-                                                    INTEROP_POINTER};
-    return std::find(kLocationTags.begin(), kLocationTags.end(), tag) != kLocationTags.end();
+    return isOneOf(tag, {STRIP_OFFSETS, STRIP_BYTE_COUNTS, THUMBNAIL_OFFSET, THUMBNAIL_LENGTH, EXIF_POINTER,
+                         GPS_POINTER, INTEROP_POINTER});
 }
 
 struct DirectoryPointer {
