@@ -226,6 +226,19 @@ TEST_P(ExifEdit, RefusesWhatHasNoRoomInTheOriginal) {
     EXPECT_EQ(file.bytes, original);
 }
 
+// The Make of a segment whose value lies where the segment's structure does: it reads, but an edit in
+// place is refused with its reason, and leaves every byte as it was.
+void expectMakeKeptFromEdits(const Bytes& app1, uint32_t valueSize) {
+    OpenedFile hostile(app1);
+    EXPECT_THAT(hostile.value<uint8_t>(IFD0, kMake), SizeIs(valueSize));
+    const Bytes original = hostile.bytes;
+
+    const LogCapture log(QIM_LOG_LEVEL_ERROR);
+    EXPECT_FALSE(hostile.exif.updateExifOnOriginalJpeg({IFD0, kMake}, ASCII, 6, "Canon"));
+    EXPECT_EQ(hostile.bytes, original);
+    EXPECT_TRUE(log.contains("0x010f")) << log;
+}
+
 // A value's place comes from the segment, and may be where its header or a directory lies.
 TEST_P(ExifEdit, RefusesToWriteOverTheHeaderOrADirectory) {
     constexpr uint32_t kExif = kHeaderSize;
@@ -242,14 +255,7 @@ TEST_P(ExifEdit, RefusesToWriteOverTheHeaderOrADirectory) {
             b.addDirectory({b.longEntry(EXIF_POINTER, exif), b.rawEntry(kMake, ASCII, kValueSize, offset)});
         ASSERT_EQ(ifd0, kIfd0);
         b.add(Bytes(kValueSize));
-        OpenedFile hostile(b.app1(ifd0));
-        EXPECT_THAT(hostile.value<uint8_t>(IFD0, kMake), SizeIs(kValueSize));
-        const Bytes original = hostile.bytes;
-
-        const LogCapture log(QIM_LOG_LEVEL_ERROR);
-        EXPECT_FALSE(hostile.exif.updateExifOnOriginalJpeg({IFD0, kMake}, ASCII, 6, "Canon"));
-        EXPECT_EQ(hostile.bytes, original);
-        EXPECT_TRUE(log.contains("0x010f")) << log;
+        expectMakeKeptFromEdits(b.app1(ifd0), kValueSize);
     }
 }
 
@@ -260,14 +266,7 @@ TEST_P(ExifEdit, RefusesToWriteOverAnotherEntrysPlace) {
     const uint32_t places = b.add(Bytes(kValueSize));
     const uint32_t ifd0 = b.addDirectory(
         {b.rawEntry(STRIP_OFFSETS, LONG, 2, places), b.rawEntry(kMake, ASCII, kValueSize, places)});
-    OpenedFile hostile(b.app1(ifd0));
-    EXPECT_THAT(hostile.value<uint8_t>(IFD0, kMake), SizeIs(kValueSize));
-    const Bytes original = hostile.bytes;
-
-    const LogCapture log(QIM_LOG_LEVEL_ERROR);
-    EXPECT_FALSE(hostile.exif.updateExifOnOriginalJpeg({IFD0, kMake}, ASCII, 6, "Canon"));
-    EXPECT_EQ(hostile.bytes, original);
-    EXPECT_TRUE(log.contains("0x010f")) << log;
+    expectMakeKeptFromEdits(b.app1(ifd0), kValueSize);
 }
 
 }  // namespace
