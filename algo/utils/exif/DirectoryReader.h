@@ -39,7 +39,8 @@ private:
     void unplaceValuesOverTheStructure();
     std::vector<Part> partsOfTheStructure() const;
     bool liesOver(const std::vector<Part>& structure, const IFDEntry& entry, Directory ifd) const;
-    // Where the entry count, the entries and the next directory's offset end, or the segment if it ends sooner.
+    // Where the entry count, the entries and the next directory's offset end, or the segment if it ends
+    // sooner.
     size_t tableEnd(Directory ifd) const;
 
     bool wasRead(Directory ifd) const { return m_offsets[ifd] != 0; }
