@@ -44,12 +44,13 @@ void DirectoryReader::follow(const DirectoryPointer& pointer) {
     }
 }
 
-uint32_t DirectoryReader::nextOffsetOf(Directory ifd) const {
-    if (!wasRead(ifd)) {
-        return 0;
-    }
+uint64_t DirectoryReader::nextOffsetFieldOf(Directory ifd) const {
     const uint16_t count = reader().read<uint16_t>(m_offsets[ifd]).value_or(0);
-    return reader().read<uint32_t>(entryOffset(m_offsets[ifd], count)).value_or(0);
+    return entryOffset(m_offsets[ifd], count);
+}
+
+uint32_t DirectoryReader::nextOffsetOf(Directory ifd) const {
+    return wasRead(ifd) ? reader().read<uint32_t>(nextOffsetFieldOf(ifd)).value_or(0) : 0;
 }
 
 // Writing gives a new place only to the first entry of a tag that names one in a directory, as readers take
@@ -129,8 +130,7 @@ bool DirectoryReader::liesOver(const std::vector<Part>& structure, const IFDEntr
 }
 
 size_t DirectoryReader::tableEnd(Directory ifd) const {
-    const uint16_t count = reader().read<uint16_t>(m_offsets[ifd]).value_or(0);
-    return std::min<uint64_t>(m_tiff.size(), entryOffset(m_offsets[ifd], count) + kNextOffsetSize);
+    return std::min<uint64_t>(m_tiff.size(), nextOffsetFieldOf(ifd) + kNextOffsetSize);
 }
 
 }  // namespace qim::tiff

@@ -25,6 +25,8 @@ public:
 private:
     void read(Directory ifd, uint32_t offset);
     void follow(const DirectoryPointer& pointer);
+    // Where the directory's table says the offset of the next directory stands, behind its entries.
+    uint64_t nextOffsetFieldOf(Directory ifd) const;
     uint32_t nextOffsetOf(Directory ifd) const;
     void dropPlacesThatWritingLeavesBehind(Directory ifd);
     // A part of the segment that says where things lie: the header, a directory's table, or the value of an
