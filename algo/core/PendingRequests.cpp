@@ -74,10 +74,20 @@ RequestList PendingRequests::takeFlushableLocked(const std::function<bool(const 
         } else {
             m_flushedWhileLent.erase(request->requestId);
             m_heldBy.erase(request->requestId);
+            m_answeredByFlush.insert(request->requestId);
             taken.push_back(std::move(request));
         }
     }
     return taken;
+}
+
+void PendingRequests::answerFlushed(const RequestList& taken,
+                                    const std::function<void(const RequestPtr&)>& answer) {
+    for (const RequestPtr& request : taken) {
+        answer(request);
+        const RequestLock lock(*this);
+        m_answeredByFlush.erase(request->requestId);
+    }
 }
 
 RequestList PendingRequests::takeAllLocked() {

@@ -40,8 +40,14 @@ public:
 
     const std::deque<RequestPtr>& allLocked() const REQUIRES(theRequestLock) { return m_requestDataQueue; }
 
-    // Null when no such request is pending.
+    // Null when no such request is queued.
     RequestPtr findLocked(uint64_t requestId) const REQUIRES(theRequestLock);
+
+    // A request is pending until its answer has reached the framework: while it is queued, and while a flush
+    // that has taken it out answers it. Another request with its id is refused meanwhile.
+    bool isPendingLocked(uint64_t requestId) const REQUIRES(theRequestLock) {
+        return (!m_answeredByFlush.empty() && m_answeredByFlush.contains(requestId)) || findLocked(requestId);
+    }
 
     // An output of a pending request. Logs why there is none.
     StreamBufferPtr findStreamBufferLocked(uint64_t requestId, int64_t index) const REQUIRES(theRequestLock);
@@ -50,8 +56,14 @@ public:
     RequestPtr takeLocked(uint64_t requestId) REQUIRES(theRequestLock);
     // A flush takes every request that does not survive it, except those whose images are still lent:
     // those stay, marked, until a result or a later flush may answer them, and that answers them as flushed.
+    // What it takes stays pending until answerFlushed has answered it.
     RequestList takeFlushableLocked(const std::function<bool(const Request&)>& isLent)
         REQUIRES(theRequestLock);
+    // Answers, in their order, the requests that takeFlushableLocked took. The answers run without the lock,
+    // for a flush answers on the framework's thread and would otherwise hold up the result thread; each id is
+    // free again once its answer has returned.
+    void answerFlushed(const RequestList& taken, const std::function<void(const RequestPtr&)>& answer)
+        EXCLUDES(theRequestLock);
     bool wasFlushedLocked(uint64_t requestId) const REQUIRES(theRequestLock) {
         return m_flushedWhileLent.contains(requestId);
     }
@@ -78,6 +90,7 @@ private:
     uint64_t m_flushCount GUARDED_BY(theRequestLock) = 0;
     bool m_isClosed GUARDED_BY(theRequestLock) = false;
     std::unordered_set<uint64_t> m_flushedWhileLent GUARDED_BY(theRequestLock);
+    std::unordered_set<uint64_t> m_answeredByFlush GUARDED_BY(theRequestLock);
     // Only those whose owner is not RESULT, which are few and off the common path.
     std::unordered_map<uint64_t, AnswerOwner> m_heldBy GUARDED_BY(theRequestLock);
 };

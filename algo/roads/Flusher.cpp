@@ -42,9 +42,8 @@ bool Flusher::flush() {
     }
     m_holders.superMoon.abortSuperMoonThreadIfNeeded(collected.requestIds);
     // One whose images are still lent is answered once they are back, by its result or a later flush.
-    for (const RequestPtr& request : takeFlushable()) {
-        m_handBack.answerFlushed(request);
-    }
+    m_pending.answerFlushed(takeFlushable(),
+                            [&](const RequestPtr& request) { m_handBack.answerFlushed(request); });
 
     const RequestLock lock(m_pending);
     m_holders.merger.flushLocked();

@@ -71,7 +71,7 @@ bool Intake::admit(const Request& request) {
     }
     // Results, releases and buffer calls name a request by its id alone, so a second request with a pending
     // id would be answered by the first one's results, and the first one's images handed back under it.
-    if (m_pending.findLocked(request.requestId)) {
+    if (m_pending.isPendingLocked(request.requestId)) {
         QIM_LOGE("req:%u is refused on node(%d): a request with this id is still pending", request.requestId,
                  m_context.nodeId());
         return false;

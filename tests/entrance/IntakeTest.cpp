@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "tests/entrance/RoadTest.h"
 
@@ -66,6 +67,31 @@ TEST_F(IntakeTest, RequestWhoseIdIsPendingIsRefused) {
     EXPECT_THAT(adapter.submittedIds(), ElementsAre(4241, 4242, 4243));
     EXPECT_THAT(completions(), ElementsAre(Succeeded(4241), Succeeded(4242), Succeeded(4243)));
     EXPECT_THAT(lockedImages(), IsEmpty());
+}
+
+// A flush answers what it has taken without the request lock, and the request is pending until its answer
+// has reached the framework: the adapter, which may still answer the first job late, would get a second one.
+TEST_F(IntakeTest, RequestWhoseIdAFlushIsStillAnsweringIsRefused) {
+    adapter.holdResults();
+    const Barrier answering;
+    const Request first = makeRequest(1);
+    first->callback = [&](const Completion&) { answering.arriveAndWait(); };
+    ASSERT_TRUE(submit(RTYP_NODE, first));
+    ASSERT_TRUE(submit(RTYP_NODE, makeRequest(2)));
+
+    std::jthread flush([&] { entrance(RTYP_NODE)->flush(-1); });
+    ASSERT_TRUE(answering.waitForArrivals());
+    const LogCapture log(QIM_LOG_LEVEL_ERROR);
+    const Request again = makeRequest(2);
+    again->requestKind = IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH;
+    EXPECT_FALSE(submit(RTYP_NODE, again));
+    answering.open();
+    flush.join();
+
+    EXPECT_TRUE(log.contains("req:2 is refused")) << log;
+    EXPECT_THAT(adapter.submittedIds(), ElementsAre(1, 2));
+    EXPECT_THAT(completions(), ElementsAre(Failed(1), Failed(2)));
+    EXPECT_EQ(again.outputs[0]->releaseCount(), 0U);
 }
 
 TEST_F(IntakeTest, RequestOnANodeWithoutARoadWaitsForAFlush) {
