@@ -364,9 +364,10 @@ TEST_F(LifeTest, SharersFlushAnswersWhatTheEndedClientHad) {
     EXPECT_THAT(completions(), ElementsAre(Failed(1)));
 }
 
-// The owner's end reaches the sharer on whatever thread lets go of it last, here the sharer's own result
-// thread inside a delivery.
-TEST_F(LifeTest, OwnerMayEndInsideASharersCallback) {
+// What the owner's end tells a sharer takes none of the sharer's locks but its ledger's. The framework lets
+// go of no entrance inside a callback, where a buffer call in flight would hang the end. Without one, the
+// sharer's own delivery is sure to hold its request lock, so an end there shows that none waits for it.
+TEST_F(LifeTest, OwnersEndTellsASharerWithoutTakingItsRequestLock) {
     std::shared_ptr<IAlgoEntrance> owner = begin(RAWPROC_NODE);
     manager->getShareAlgoEntrance(YUVPROC_NODE);
     manager->getAlgoEntrance(RAWPROC_NODE, true);
