@@ -120,11 +120,17 @@ void allocations(benchmark::State& state) {
     }
 }
 
+// Both sizes take turns through one entrance, from one submitting thread to one result thread, so that the
+// image size is all that differs between the two sides. Two entrances would put their result threads on
+// cores of the scheduler's choosing, and the figure would compare those cores.
 void imageSize(benchmark::State& state) {
-    Preview large(k8k);
-    Preview small(kVga);
+    Preview preview(kVga);
+    const auto streamOf = [&](Size size) {
+        preview.resize(size);
+        return stream(preview);
+    };
     compare(
-        state, [&] { return stream(large); }, [&] { return stream(small); });
+        state, [&] { return streamOf(k8k); }, [&] { return streamOf(kVga); });
 }
 
 void growth(benchmark::State& state) {
