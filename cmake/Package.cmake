@@ -1,7 +1,7 @@
 # The rest of `cmake --install`, and the package for find_package(qim_algo):
 #
 #   lib/                        libqim_algo.so (qim::algo) and libqim_host.so (qim::host)
-#   lib/qim_algo/device/        the default device root, with the plug-ins
+#   lib/qim_algo/device/        the default device root, with the plug-ins and the property file
 #   lib/qim_algo/runtime/       libultrahdr and the runtime it needs, unless it is the system's
 #   lib/cmake/qim_algo/         the package
 #   include/qim_algo/           the public headers
@@ -28,6 +28,7 @@ function(qim_install_plugins folder)
 endfunction()
 
 qim_install_plugins(${PROJECT_SOURCE_DIR}/host)
+install(FILES host/device/vendor/build.prop DESTINATION ${dataDir}/device/vendor)
 
 install(DIRECTORY platform config include/common DESTINATION ${QIM_INSTALL_INCLUDEDIR}
     PATTERN *.cpp EXCLUDE PATTERN CMakeLists.txt EXCLUDE)

@@ -2,6 +2,8 @@
 //
 // Until the program chooses one, it is the folder in the environment variable QIM_DEVICE_ROOT, or else
 // the one that comes with libqim_host.so: qim_algo/device beside it when installed, device in a build.
+// That one holds the plug-ins, and in its property file what a phone has from its build, such as
+// ro.tamo.product.platform, so that no program on the host need set them.
 #pragma once
 
 #include <filesystem>
