@@ -8,6 +8,14 @@ namespace {
 
 using namespace host;
 
+// Another image with the same layout and bytes.
+HostImagePtr copyOf(const HostImagePtr& image) {
+    HostImagePtr copy = makeImage(image->getWidth(), image->getHeight(), image->getFormat(),
+                                  image->getStride(0), image->getScanline(0));
+    std::copy(image->bytes().begin(), image->bytes().end(), copy->bytes().begin());
+    return copy;
+}
+
 struct Case {
     int32_t type;
     Images inputs;
@@ -177,6 +185,28 @@ TEST_F(PackTypesTest, WithoutMixedDataMostTypesDeliverThePhotoAlone) {
         EXPECT_EQ(file() == contentOf(master), isOneOf(c.type, {1, 2, 3, 6, 11}));
         // These still go to the packing library, with the second JPEG or with no bytes of mixed data.
         EXPECT_EQ(streamsOf(file()).size(), isOneOf(c.type, {5, 7, 8, 9, 10}) ? 1U : 0U);
+    }
+}
+
+TEST_F(PackTypesTest, WithoutMixedDataTheTypesThatCopyTheMainJpegPackIntoAnyOfTheirInputs) {
+    for (const Case& c : everyType) {
+        for (size_t position = 0; position < c.inputs.size() && isOneOf(c.type, {1, 2, 3, 6, 11});
+             ++position) {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << " into input " << position);
+            reset();
+            setTag(settings, QIM_PARAMETER_PACK_MIXED_DATA_SIZE, 0);
+            Images inputs = c.inputs;
+            inputs[position] = copyOf(inputs[position]);
+            outputs = {inputs[position]};
+
+            if (!pack(c.type, inputs)) {
+                ADD_FAILURE() << log;
+                continue;
+            }
+            const std::span<const uint8_t> output = outputs[0]->bytes();
+            EXPECT_EQ(claimedSize(outputs[0]), claimedSize(master));
+            EXPECT_EQ(Bytes(output.begin(), output.begin() + claimedSize(master)), contentOf(master));
+        }
     }
 }
 

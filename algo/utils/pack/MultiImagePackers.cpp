@@ -24,6 +24,16 @@ void reportEncodeSize(const PackJob& job, int32_t size) {
     }
 }
 
+// Without mixed data the packing library is not called, and the photo is the main JPEG alone.
+bool copiesTheMainJpegAlone(const PackJob& job) {
+    return job.mixedDataSize == 0;
+}
+
+// That copy reads nothing once it has begun to write; the packing library may.
+bool readsLateUnlessItCopiesTheMainJpeg(const PackJob& job, PackRole role) {
+    return !copiesTheMainJpegAlone(job) && readsAllButTheMainJpegLate(job, role);
+}
+
 // Refocus: the main JPEG first, the sub JPEG last, and the depth data behind the first.
 
 void chooseRefocus(PackJob& job) {
@@ -39,7 +49,7 @@ PackedSize packRefocus(PackJob& job, PackEntry entry) {
     const Payload sub = job.jpeg(Sub1);
     locateTrailers(job, {Mixed, Out});
     QIM_LOGD("mainJpegInSize %d, subJpegInSize %d", asInt(main.size), asInt(sub.size));
-    if (job.mixedDataSize == 0) {
+    if (copiesTheMainJpegAlone(job)) {
         QIM_LOGD("unable use packRefocusJpegs");
         return job.copyToOutput(main);
     }
@@ -58,7 +68,7 @@ void chooseDocument(PackJob& job) {
 PackedSize packDocument(PackJob& job, PackEntry entry) {
     const Payload main = job.jpeg(Main);
     QIM_LOGD("mainJpegInSize %d", asInt(main.size));
-    if (job.mixedDataSize == 0) {
+    if (copiesTheMainJpegAlone(job)) {
         QIM_LOGD("unable use packDocmentJpegs");
         return job.copyToOutput(main);
     }
@@ -90,7 +100,7 @@ PackedSize packWatermark(PackJob& job, PackEntry entry) {
     const Payload main = job.jpeg(Main);
     locateTrailers(job, {Mixed, Out});
     QIM_LOGD("mainJpegInSize %d", asInt(main.size));
-    if (job.mixedDataSize == 0) {
+    if (copiesTheMainJpegAlone(job)) {
         QIM_LOGD("unable use packWatermarkJpegs");
         return job.copyToOutput(main);
     }
@@ -190,6 +200,7 @@ constexpr Packer watermarkPacker(JPG_PACK_TYPE type, std::span<const PackEntry> 
         .choose = chooseWatermark,
         .lockOrder = kOutputLast,
         .pack = packWatermark,
+        .readsAfterWriting = readsLateUnlessItCopiesTheMainJpeg,
         .report = reportEncodeSize,
         .logOutputCount = [](int n) { QIM_LOGE("packWatermark output buffer size(%d)", n); },
         .logMissingImage = [] { QIM_LOGE("watermark jpgPack I/O stream is nullptr!"); },
@@ -218,6 +229,7 @@ constexpr Packer kPackers[] = {
         .choose = chooseRefocus,
         .lockOrder = kOutputLast,
         .pack = packRefocus,
+        .readsAfterWriting = readsLateUnlessItCopiesTheMainJpeg,
         .logOutputCount = [](int n) { QIM_LOGE("bokeh jpeg pack output buffer size(%d)", n); },
         .logMissingImage = [] { QIM_LOGE("bokeh jpgPack I/O stream is nullptr!"); },
         .logDone = [](int n) { QIM_LOGD("jpeg pack is done, outRefocusJpegPackSize %d", n); },
@@ -228,6 +240,7 @@ constexpr Packer kPackers[] = {
         .choose = chooseDocument,
         .lockOrder = kOutputLast,
         .pack = packDocument,
+        .readsAfterWriting = readsLateUnlessItCopiesTheMainJpeg,
         .report = reportEncodeSize,
         .logOutputCount = [](int n) { QIM_LOGE("document jpeg pack output buffer size(%d)", n); },
         .logMissingImage = [] { QIM_LOGE("document jpgPack I/O stream is nullptr!"); },
