@@ -7,10 +7,14 @@ namespace {
 
 constexpr uint32_t kStaleSize = 777;
 
+host::HostStreamBufferPtr bufferOf(const ImagePtr& image) {
+    return host::makeStreamBuffer(streamOf(0, image ? image->getFormat() : 0), image);
+}
+
 Buffers buffersOf(const Images& images) {
     Buffers buffers;
     for (const host::HostImagePtr& image : images) {
-        buffers.push_back(host::makeStreamBuffer(streamOf(0, image ? image->getFormat() : 0), image));
+        buffers.push_back(bufferOf(image));
     }
     return buffers;
 }
@@ -64,8 +68,17 @@ bool PackTest::pack(int32_t type, const Images& inputs) {
 }
 
 bool PackTest::pack(const Images& inputs) {
+    return packWith(inputs, buffersOf(outputs));
+}
+
+bool PackTest::pack(int32_t type, const Images& inputs, const ImagePtr& output) {
+    setTag(appSettings, QIM_PARAMETER_PACK_TYPE, type);
+    return packWith(inputs, {bufferOf(output)});
+}
+
+bool PackTest::packWith(const Images& inputs, const Buffers& outputBuffers) {
     log.clear();
-    const Request request = makeRequest(++m_requestId, buffersOf(inputs), buffersOf(outputs));
+    const Request request = makeRequest(++m_requestId, buffersOf(inputs), outputBuffers);
     request->settings = settings;
     EXPECT_TRUE(submit(*configure(JPGPACK_NODE), request));
     const Completion completion = waitForAnswer(m_requestId);
@@ -77,16 +90,34 @@ Bytes PackTest::file() const {
     return contentOf(outputs.front());
 }
 
+void PackTest::expectFailureLogged(std::string_view reason) {
+    EXPECT_TRUE(log.contains(QIM_LOG_LEVEL_ERROR, reason)) << log;
+    EXPECT_THAT(host::getTag<int32_t>(settings, TAMO_CAPABILITY_CAPTURE_ENCODE_SIZE), IsEmpty());
+    EXPECT_THAT(host::getTag<int32_t>(settings, TAMO_FEEDBACK_STAR_AR_PARAMETERS), IsEmpty());
+}
+
 void PackTest::expectFailure(int32_t type, const Images& inputs, std::string_view reason) {
     SCOPED_TRACE(testing::Message() << "type " << type << " should fail with: " << reason);
     EXPECT_FALSE(pack(type, inputs));
-    EXPECT_TRUE(log.contains(QIM_LOG_LEVEL_ERROR, reason)) << log;
+    expectFailureLogged(reason);
     if (!outputs.empty() && outputs.front() && outputs.front()->bytes().size() >= 8) {
         EXPECT_THAT(Bytes(outputs.front()->bytes().end() - 8, outputs.front()->bytes().end()),
                     testing::Each(0));
     }
-    EXPECT_THAT(host::getTag<int32_t>(settings, TAMO_CAPABILITY_CAPTURE_ENCODE_SIZE), IsEmpty());
-    EXPECT_THAT(host::getTag<int32_t>(settings, TAMO_FEEDBACK_STAR_AR_PARAMETERS), IsEmpty());
+}
+
+void PackTest::expectRefusal(int32_t type, const Images& inputs, const ImagePtr& output,
+                             std::string_view reason) {
+    SCOPED_TRACE(testing::Message() << "type " << type << " should be refused with: " << reason);
+    std::vector<Bytes> before;
+    for (const host::HostImagePtr& input : inputs) {
+        before.emplace_back(input->bytes().begin(), input->bytes().end());
+    }
+    EXPECT_FALSE(pack(type, inputs, output));
+    expectFailureLogged(reason);
+    for (size_t position = 0; position < inputs.size(); ++position) {
+        EXPECT_TRUE(std::ranges::equal(inputs[position]->bytes(), before[position])) << "input " << position;
+    }
 }
 
 void PackTest::expectNothingPacked(int32_t type, const Images& inputs) {

@@ -50,12 +50,17 @@ protected:
     // Whether the request completed with success. The second keeps `appSettings` as the test has left them.
     bool pack(int32_t type, const Images& inputs);
     bool pack(const Images& inputs);
+    // Into `output` in place of `outputs`.
+    bool pack(int32_t type, const Images& inputs, const ImagePtr& output);
 
     // The output up to the size in its trailer.
     Bytes file() const;
 
     // The request must complete as failed, with this in an ERROR line and no size claimed anywhere.
     void expectFailure(int32_t type, const Images& inputs, std::string_view reason);
+
+    // The same with an output that shares memory with an input, which keeps every byte as it was.
+    void expectRefusal(int32_t type, const Images& inputs, const ImagePtr& output, std::string_view reason);
 
     // The request must complete with success, and the output not even be locked.
     void expectNothingPacked(int32_t type, const Images& inputs);
@@ -74,6 +79,10 @@ protected:
     LogCapture log;
 
 private:
+    bool packWith(const Images& inputs, const Buffers& outputBuffers);
+    // With this in an ERROR line, and no size reported in the settings.
+    void expectFailureLogged(std::string_view reason);
+
     const std::filesystem::path m_deviceRoot = host::deviceRoot();
     uint32_t m_requestId = 0;
 };

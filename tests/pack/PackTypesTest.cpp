@@ -16,6 +16,38 @@ HostImagePtr copyOf(const HostImagePtr& image) {
     return copy;
 }
 
+// A blob in part of another image's memory, as when the framework gives out parts of one allocation.
+class MemoryWindow final : public ImageBuffer {
+public:
+    MemoryWindow(HostImagePtr whole, uint32_t offset, uint32_t size)
+        : m_whole(std::move(whole)), m_offset(offset), m_size(size) {}
+
+    uint32_t getHeight() const override { return 1; }
+    uint32_t getWidth() const override { return m_size; }
+    uint32_t getFormat() const override { return Format_Jpeg; }
+    std::shared_ptr<BufferDesc> getBufferDesc() const override { return m_whole->getBufferDesc(); }
+    void setBufferDesc(const std::shared_ptr<BufferDesc>& desc) override { m_whole->setBufferDesc(desc); }
+    int32_t getFdIndex() const override { return m_whole->getFdIndex(); }
+    const NativeHandle* getNativeHandle() const override { return m_whole->getNativeHandle(); }
+    bool loadFromFile(const char* /*devicePath*/) override { return false; }
+    void notifyNoLock() override { m_whole->notifyNoLock(); }
+    void lock(const char* user, bool flag) override { m_whole->lock(user, flag); }
+    void unlock(const char* user, bool flag) override { m_whole->unlock(user, flag); }
+    uint8_t* getPlaneAddr(uint32_t plane) const override {
+        uint8_t* start = m_whole->getPlaneAddr(plane);
+        return plane == 0 && start != nullptr ? start + m_offset : nullptr;
+    }
+    uint32_t getStride(uint32_t plane) const override { return plane == 0 ? m_size : 0; }
+    uint32_t getScanline(uint32_t plane) const override { return plane == 0 ? 1 : 0; }
+    void setIntParam(int32_t value) override { m_whole->setIntParam(value); }
+    void transferTo(const ImagePtr& /*destination*/, int /*flag*/) override {}
+
+private:
+    const HostImagePtr m_whole;
+    const uint32_t m_offset;
+    const uint32_t m_size;
+};
+
 struct Case {
     int32_t type;
     Images inputs;
@@ -257,9 +289,20 @@ TEST_F(PackTypesTest, AnOutputMayBeAnInputOnlyIfItIsReadBeforeTheOutputIsWritten
             expectPacked({c.pack.type, inputs, c.pack.attached});
             continue;
         }
-        const Bytes before(outputs[0]->bytes().begin(), outputs[0]->bytes().end() - 8);
-        expectFailure(c.pack.type, inputs, "the output is also the " + std::string(c.refusedAs));
-        EXPECT_EQ(Bytes(outputs[0]->bytes().begin(), outputs[0]->bytes().end() - 8), before) << c.pack.type;
+        expectRefusal(c.pack.type, inputs, outputs[0], "the output is also the " + std::string(c.refusedAs));
+    }
+}
+
+TEST_F(PackTypesTest, AnOutputThatOverlapsAnInputInPartIsRefusedAndWritesNothing) {
+    setTag(settings, TAMO_CONTROL_QRT_VERSION, 2);
+    setTag(settings, QIM_PARAMETER_PACK_MIXED_DATA_SIZE, 0);
+    const uint32_t half = claimedSize(gainMap) / 2;
+    // One ends within the gain map's JPEG, the other begins there and ends with the gain map's trailer.
+    for (const auto& [offset, size] : {std::pair{0U, half}, std::pair{half, kOutputCapacity - half}}) {
+        const HostImagePtr roomyGainMap = blobOf(contentOf(gainMap), kOutputCapacity);
+        expectRefusal(JPG_PACK_TYPE_GAINMAP, {master, roomyGainMap},
+                      std::make_shared<MemoryWindow>(roomyGainMap, offset, size),
+                      "the output is also the gain map");
     }
 }
 

@@ -78,35 +78,37 @@ bool readsNothingThatItHasWritten(const Packer& packer, const PackJob& job) {
     return true;
 }
 
-PackedSize packImages(const Packer& packer, PackJob& job) {
-    if (!job.library.isOpen()) {
-        QIM_LOGE("jpeg pack: type %d is configured, but the packing library is missing", job.type);
-        return std::nullopt;
-    }
-    if (!chooseImages(packer, job)) {
-        return std::nullopt;
-    }
-    const ScopedPackLocks locks(packer, job);
-    if (!readsNothingThatItHasWritten(packer, job)) {
-        return std::nullopt;
-    }
-    const PackedSize size = packer.pack(job, packer.entries.front());
-    if (size) {
-        BlobTrailer::locate(job.image(PackRole::Out)).write(static_cast<uint32_t>(*size));
-        packer.logDone(*size);
-        if (packer.report != nullptr) {
-            packer.report(job, *size);
-        }
-    }
-    return size;
-}
-
-// Buffers are recycled, so the trailer may still describe an earlier photo.
+// Buffers are recycled, so the trailer of an output that a failed pack was free to write may still describe
+// an earlier photo.
 void clearOutputTrailer(const PackJob& job) {
     if (const ImagePtr output = outputOf(job)) {
         const ScopedImageLock lock(output, kPackLockUser);
         BlobTrailer(*output).clear();
     }
+}
+
+// Needs the job's images locked, and an output that the pack may write.
+PackedSize packAndClaimTheSize(const Packer& packer, PackJob& job) {
+    const PackedSize size = packer.pack(job, packer.entries.front());
+    if (!size) {
+        clearOutputTrailer(job);
+        return std::nullopt;
+    }
+    BlobTrailer::locate(job.image(PackRole::Out)).write(static_cast<uint32_t>(*size));
+    packer.logDone(*size);
+    if (packer.report != nullptr) {
+        packer.report(job, *size);
+    }
+    return size;
+}
+
+// Logs why not.
+bool canPack(const Packer& packer, PackJob& job) {
+    if (!job.library.isOpen()) {
+        QIM_LOGE("jpeg pack: type %d is configured, but the packing library is missing", job.type);
+        return false;
+    }
+    return chooseImages(packer, job);
 }
 
 }  // namespace
@@ -126,11 +128,16 @@ PackedSize runPacker(const Packer& packer, PackJob& job) {
     if (packer.isDue != nullptr && !packer.isDue(job)) {
         return 0;
     }
-    const PackedSize size = packImages(packer, job);
-    if (!size) {
+    if (!canPack(packer, job)) {
         clearOutputTrailer(job);
+        return std::nullopt;
     }
-    return size;
+    const ScopedPackLocks locks(packer, job);
+    // A refusal writes nothing, not even the trailer: the output's memory, or a part of it, is an input's.
+    if (!readsNothingThatItHasWritten(packer, job)) {
+        return std::nullopt;
+    }
+    return packAndClaimTheSize(packer, job);
 }
 
 }  // namespace qim
