@@ -122,8 +122,6 @@ bool takeStill(AlgoUtils::AlgoManager& manager) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    property_set("ro.tamo.product.platform", "host");
-
     // Each node of the camera's graph has an entrance, which the manager creates when it is first asked for.
     const QimConfigInfo config{.sceneMode = SCENE_NORMAL};
     AlgoUtils::AlgoManager manager;

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "algo/AlgoManager.h"
 #include "config/StreamFormats.h"
 #include "host/HostImage.h"
 #include "platform/DynamicLibrary.h"
+#include "tests/support/LogCapture.h"
 
 namespace qim::host {
 namespace {
@@ -17,6 +19,18 @@ namespace fs = std::filesystem;
 
 TEST(DefaultDeviceRoot, IsThatOfTheBuild) {
     EXPECT_EQ(fs::weakly_canonical(deviceRoot()), fs::weakly_canonical(BUILD_DEVICE_ROOT));
+}
+
+// This program sets no property: the build's device root has those of a phone.
+TEST(DefaultDeviceRoot, NamesThePlatformAsAPhoneDoes) {
+    const test::LogCapture log(QIM_LOG_LEVEL_INFO);
+    AlgoUtils::AlgoManager manager;
+    manager.init(0);
+    ASSERT_NE(manager.getAlgoEntrance(RTYP_NODE), nullptr);
+    manager.uninit();
+
+    EXPECT_FALSE(log.contains("can not get platform name")) << log;
+    EXPECT_TRUE(log.contains("Algo platform name(host)")) << log;
 }
 
 class DeviceRootTest : public testing::Test {

@@ -1,7 +1,5 @@
 #include "tests/support/EntranceTest.h"
 
-#include "platform/Properties.h"
-
 namespace qim {
 
 void PrintTo(const IAlgoEntrance::AlgoResultData& completion, std::ostream* out) {
@@ -38,7 +36,6 @@ testing::Matcher<const Completion&> Released(uint64_t id, const Buffers& buffers
 }
 
 EntranceTest::EntranceTest() {
-    property_set("ro.tamo.product.platform", "host");
     manager->init(kCameraId);
 }
 
