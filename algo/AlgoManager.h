@@ -51,14 +51,17 @@ public:
     // the client had.
     EntrancePtr getShareAlgoEntrance(GRAPH_NODE_ID nodeId);
 
-    // These create the entrances that they need. False when there is none, or no such query.
+    // These create the entrances that they need, as abortCaptureRequest and cleanCaptureRequest do. False
+    // when there is none, or no such query.
     bool queryAlgoInfo(QueryParams& params);
     bool queryAlgoPreProcess(GRAPH_NODE_ID nodeId, std::vector<std::string>& algoNames, MetadataPtr metadata);
 
     // What the platform's query callback calls. Always true.
     bool queryInfoFromPlatform(platform::IPhysicalPipeline::PlatformQueryParams& platformParams);
 
-    // Passes the order to the raw and the YUV node. Always true.
+    // Passes the order to the raw and the YUV node, and creates the entrance of either when it is missing,
+    // as getAlgoEntrance does: a YUV entrance so created has an adapter client of its own, not the raw
+    // node's. Always true, whatever the entrances answered.
     bool abortCaptureRequest(FrameRequestInfo info, bool abortFrame);
 
     // Flushes the raw and the YUV node, then says whether the adapter accepted to drop the capture. A YUV

@@ -72,8 +72,10 @@ struct FrameRequestInfo {
 // each: flush it first.
 //
 // Completion callbacks mostly run with the entrance's request lock held, and sometimes under the
-// registry's. Inside one, do not call the entrance or the registry, do not wait for a thread that does,
-// and do not let go of the last reference to the entrance (nor let a request hold one).
+// registry's. Inside one, do not call any entrance or registry, do not wait for a thread that does, and
+// let go of none, whichever entrance calls back (nor let a request hold one): an entrance's end may
+// destroy an adapter client, the destroy waits for the adapter's calls in progress, and a buffer call for
+// a job of the calling entrance waits for its request lock.
 //
 // Requests, queries, flushes and aborts may come from any threads at once. configure and endConfigure
 // must not overlap each other or a flush; requests still pending are finished under the new configuration.
@@ -97,7 +99,10 @@ public:
         static constexpr uint32_t SURVIVES_FLUSH =
             4;  // A requestKind: neither refused nor answered by a flush.
 
-        uint32_t requestId = 0;  // Unique among the requests that the adapter may still answer.
+        // The request's own for as long as the entrance lives, and greater than those before it: the adapter
+        // names jobs and their late answers by it alone. A request whose id is still pending, until its
+        // final callback has returned, is refused.
+        uint32_t requestId = 0;
         uint32_t frameNumber = 0;
         uint32_t cameraId = 0;
         std::function<void(AlgoResultData)> callback{};
@@ -108,6 +113,10 @@ public:
         MetadataPtr settings{};
         MetadataPtr halMeta{};  // What the adapter reads, and writes its results into.
         std::vector<MetadataPtr> physicalMetas{};
+        // The physical cameras that took the request's frames. The first names the one whose static metadata
+        // goes to the adapter with the request, and whose request it is where a node groups or merges the
+        // requests of one frame. Without any, the request logs ERROR "algoRequest w/o phyCamId!!!" and goes
+        // to the adapter without static metadata all the same; its answer may well be a success.
         std::vector<uint32_t> physicalCameraIds{};
         std::vector<std::string> rawAlgoNames{};
         std::vector<std::string> yuvAlgoNames{};
@@ -161,10 +170,19 @@ public:
     // Always true.
     virtual bool configure(const ConfigParam& param) = 0;
 
-    // Answers every pending request with STATUS_FAILED on the calling thread, and leaves the entrance
-    // idle. An idle entrance (new, or flushed and not configured since) takes requests too; flushing it
-    // does nothing only while it owes no answer. Frames registered for deferred release stay registered.
-    // False while another flush is running. The argument is not read.
+    // Tells the adapter to give up its work (a flush order on the realtime nodes, an abort on the others),
+    // then has every pending request that does not survive a flush answered, now or once its images are
+    // back, and leaves the entrance idle.
+    // A request that the adapter answers before the flush takes it is answered by its result, on the result
+    // thread: the host's adapter finishes its work under the order, so most of what it had comes back as
+    // STATUS_SUCCEEDED. A request whose images are still lent, as when the adapter refused the order, stays
+    // pending, and fails by its result or a later flush. The rest fail on the calling thread. One left
+    // pending fails too, through the result thread, when the flush has ended what was to answer it: a
+    // capture, a pair, a bypass capture or the codec's work.
+    //
+    // An idle entrance (new, or flushed and not configured since) takes requests too; flushing it does
+    // nothing only while it owes no answer. Frames registered for deferred release stay registered. False
+    // while another flush is running. The argument is not read.
     virtual bool flush(int64_t frameNumber) = 0;
 
     // Synchronous, and always true: what the adapter did not answer stays as it was.
@@ -176,6 +194,12 @@ public:
     virtual bool isSharedClient() const = 0;
 
     // Both answer no request themselves. True when the adapter was told and accepted.
+    //
+    // An abort acts on the raw and the YUV node only. It first makes the requests of info.frameNumber fail
+    // when they come, with ERROR "need abort!", then tells the adapter to abort the oldest pending request
+    // (image echoes aside) if that has reached info.requestId. False means only that the adapter was not
+    // told, or refused: so on another node, and while no such request is pending, as for a frame not yet
+    // sent, whose abort holds all the same.
     virtual bool abortCaptureRequest(FrameRequestInfo info, bool abortFrame) = 0;
     virtual bool cleanCaptureRequest(int64_t captureId) = 0;
 
