@@ -269,5 +269,46 @@ TEST_P(ExifEdit, RefusesToWriteOverAnotherEntrysPlace) {
     expectMakeKeptFromEdits(b.app1(ifd0), kValueSize);
 }
 
+// Other readers follow a second pointer, which this one leaves out, and the directory that IFD1's next offset
+// names, which this one does not read: their tables are the segment's structure too.
+TEST_P(ExifEdit, RefusesToWriteOverADirectoryThatOnlyOtherReadersFollow) {
+    constexpr uint32_t kValueSize = 8;
+    const auto exposure = [](TiffBuilder& b, uint32_t denominator) {
+        return b.entry(kExposureTime, RATIONAL, b.numbers<uint32_t>({1, denominator}));
+    };
+    TiffBuilder second(GetParam());
+    const uint32_t first = second.addDirectory({exposure(second, 250)});
+    const uint32_t hidden = second.addDirectory({exposure(second, 30)});
+    const uint32_t ifd0 =
+        second.addDirectory({second.longEntry(EXIF_POINTER, first), second.longEntry(EXIF_POINTER, hidden),
+                             second.rawEntry(kMake, ASCII, kValueSize, hidden)});
+    expectMakeKeptFromEdits(second.app1(ifd0), kValueSize);
+
+    TiffBuilder chained(GetParam());
+    const uint32_t ifd2 =
+        chained.addDirectory({chained.entry(kOrientation, SHORT, chained.numbers<uint16_t>({6}))});
+    const uint32_t ifd1 =
+        chained.addDirectory({chained.entry(kCompression, SHORT, chained.numbers<uint16_t>({6}))}, ifd2);
+    expectMakeKeptFromEdits(
+        chained.app1(chained.addDirectory({chained.rawEntry(kMake, ASCII, kValueSize, ifd2)}, ifd1)),
+        kValueSize);
+}
+
+// A value written over the thumbnail that IFD1 names, a JPEG or strips, would change it.
+TEST_P(ExifEdit, RefusesToWriteOverTheThumbnail) {
+    const Bytes jpeg = cameraThumbnail();
+    const auto size = static_cast<uint32_t>(jpeg.size());
+    for (const bool isStrips : {false, true}) {
+        SCOPED_TRACE(isStrips);
+        TiffBuilder b(GetParam());
+        const uint32_t offset = b.add(jpeg);
+        const uint32_t ifd1 =
+            b.addDirectory({b.longEntry(isStrips ? STRIP_OFFSETS : THUMBNAIL_OFFSET, offset),
+                            b.longEntry(isStrips ? STRIP_BYTE_COUNTS : THUMBNAIL_LENGTH, size)});
+        expectMakeKeptFromEdits(
+            b.app1(b.addDirectory({b.rawEntry(kMake, ASCII, size / 2, offset + size / 4)}, ifd1)), size / 2);
+    }
+}
+
 }  // namespace
 }  // namespace qim::test::fixture

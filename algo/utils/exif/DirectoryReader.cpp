@@ -1,12 +1,22 @@
 #include "algo/utils/exif/DirectoryReader.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #include "common/Log.h"
 #include "common/OneOf.h"
 
 namespace qim::tiff {
+
+namespace {
+
+// Far more than a camera writes, and few enough to walk at every read.
+constexpr size_t kMaxUnreadDirectories = 64;
+
+}  // namespace
 
 DirectoryReader::DirectoryReader(std::span<uint8_t> tiff, bool bigEndian,
                                  std::vector<ImageFileDirectory>& ifds)
@@ -25,7 +35,7 @@ void DirectoryReader::readAll(uint32_t ifd0Offset) {
 }
 
 void DirectoryReader::read(Directory ifd, uint32_t offset) {
-    if (offset < kHeaderSize || !reader().holds(offset, kEntryCountSize)) {
+    if (!mayHoldTableAt(offset)) {
         QIM_LOGW("exif directory %d skipped: offset %u lies outside the segment's data", ifd, offset);
     } else if (isOneOf(offset, m_offsets)) {
         QIM_LOGW("exif directory %d skipped: offset %u is another directory's", ifd, offset);
@@ -44,17 +54,22 @@ void DirectoryReader::follow(const DirectoryPointer& pointer) {
     }
 }
 
-uint64_t DirectoryReader::nextOffsetFieldOf(Directory ifd) const {
-    const uint16_t count = reader().read<uint16_t>(m_offsets[ifd]).value_or(0);
-    return entryOffset(m_offsets[ifd], count);
+uint64_t DirectoryReader::nextOffsetFieldAt(uint32_t offset) const {
+    const uint16_t count = reader().read<uint16_t>(offset).value_or(0);
+    return entryOffset(offset, count);
 }
 
 uint32_t DirectoryReader::nextOffsetOf(Directory ifd) const {
-    return wasRead(ifd) ? reader().read<uint32_t>(nextOffsetFieldOf(ifd)).value_or(0) : 0;
+    return wasRead(ifd) ? reader().read<uint32_t>(nextOffsetFieldAt(m_offsets[ifd])).value_or(0) : 0;
 }
 
-// Writing gives a new place only to the first entry of a tag that names one in a directory, as readers take
-// only that one: a second would keep its old offset, which names unrelated bytes of the new segment.
+bool DirectoryReader::mayHoldTableAt(uint32_t offset) const {
+    return offset >= kHeaderSize && reader().holds(offset, kEntryCountSize);
+}
+
+// Writing gives a new place to one entry of a tag that names one in a directory: a second would keep its old
+// offset, which names unrelated bytes of the new segment. Other readers may follow the second, though, so
+// what it names stays out of the reach of edits in place (see unreadTables).
 void DirectoryReader::dropPlacesThatWritingLeavesBehind(Directory ifd) {
     std::vector<uint16_t> kept;
     std::erase_if(m_ifds[ifd].entries, [&](const IFDEntry& entry) {
@@ -71,11 +86,20 @@ void DirectoryReader::dropPlacesThatWritingLeavesBehind(Directory ifd) {
 }
 
 // An edit in place writes where the value was read. A value that lies over the header, a directory's table or
-// the value of an entry that names a place would have it change where things lie, so it keeps no place; a
-// value inside its own entry lies in its place. An entry that names a place, and has no sound one itself, is
-// left out.
+// the value of an entry that names a place would have it change where things lie, and one over the thumbnail
+// would change the thumbnail, so it keeps no place; a value inside its own entry lies in its place. An entry
+// that names a place, and has no sound one itself, is left out. A segment that names too many directories to
+// walk keeps every value from edits in place.
 void DirectoryReader::unplaceValuesOverTheStructure() {
     const std::vector<Part> structure = partsOfTheStructure();
+    const std::optional<Pieces> unread = unreadTables();
+    const Pieces thumbnail = joined(thumbnailPieces());
+    if (!unread) {
+        QIM_LOGW(
+            "exif segment names more than %zu directories that are not read: no value is to be changed "
+            "in place",
+            kMaxUnreadDirectories);
+    }
     for (int32_t index = 0; index < DIRECTORY_COUNT; ++index) {
         const auto ifd = static_cast<Directory>(index);
         if (!wasRead(ifd)) {
@@ -83,28 +107,28 @@ void DirectoryReader::unplaceValuesOverTheStructure() {
         }
         std::vector<IFDEntry>& entries = m_ifds[ifd].entries;
         for (IFDEntry& entry : entries) {
-            if (liesOver(structure, entry, ifd)) {
-                QIM_LOGW(
-                    "exif tag 0x%04x of directory %d %s: its value lies over the segment's header, a "
-                    "directory or another entry's place",
-                    entry.tag, ifd, isLocationTag(entry.tag) ? "left out" : "not to be changed in place");
+            if (!unread) {
+                entry.sourceValue = nullptr;
+            } else if (const char* over = whatItLiesOver(structure, *unread, thumbnail, entry, ifd)) {
+                QIM_LOGW("exif tag 0x%04x of directory %d %s: its value lies over %s", entry.tag, ifd,
+                         isLocationTag(entry.tag) ? "left out" : "not to be changed in place", over);
                 entry.sourceValue = nullptr;
             }
         }
-        std::erase_if(entries, [](const IFDEntry& entry) {
-            return isLocationTag(entry.tag) && entry.sourceValue == nullptr;
+        std::erase_if(entries, [&](const IFDEntry& entry) {
+            return unread && isLocationTag(entry.tag) && entry.sourceValue == nullptr;
         });
     }
 }
 
 std::vector<DirectoryReader::Part> DirectoryReader::partsOfTheStructure() const {
-    std::vector<Part> parts{{0, kHeaderSize, std::nullopt, nullptr}};
+    std::vector<Part> parts;
     for (int32_t index = 0; index < DIRECTORY_COUNT; ++index) {
         const auto ifd = static_cast<Directory>(index);
         if (!wasRead(ifd)) {
             continue;
         }
-        parts.push_back({m_offsets[ifd], tableEnd(ifd), ifd, nullptr});
+        parts.push_back({m_offsets[ifd], tableEnd(m_offsets[ifd]), ifd, nullptr});
         for (const IFDEntry& entry : m_ifds[ifd].entries) {
             const std::optional<size_t> begin = offsetIn(m_tiff, entry.sourceValue);
             if (isLocationTag(entry.tag) && begin) {
@@ -115,22 +139,100 @@ std::vector<DirectoryReader::Part> DirectoryReader::partsOfTheStructure() const 
     return parts;
 }
 
-bool DirectoryReader::liesOver(const std::vector<Part>& structure, const IFDEntry& entry,
-                               Directory ifd) const {
-    const std::optional<size_t> begin = offsetIn(m_tiff, entry.sourceValue);
-    const size_t size = valueSize(entry.type, entry.count);
-    if (!begin) {
-        return false;
+// Other readers follow every pointer of a directory, a second one of a tag too, and the next offset of any
+// directory, IFD1's among them, to directories that this reader does not read; and then their pointers.
+// With the header, which no entry owns either. None if there are more than kMaxUnreadDirectories of them.
+std::optional<DirectoryReader::Pieces> DirectoryReader::unreadTables() const {
+    Pieces pieces;
+    std::vector<uint32_t> named;
+    std::copy_if(m_offsets.begin(), m_offsets.end(), std::back_inserter(named),
+                 [](uint32_t offset) { return offset != 0; });
+    for (size_t index = 0; index < named.size(); ++index) {
+        const uint32_t offset = named[index];
+        if (!isOneOf(offset, m_offsets)) {
+            if (pieces.size() == kMaxUnreadDirectories) {
+                return std::nullopt;
+            }
+            pieces.emplace_back(offset, tableEnd(offset));
+        }
+        std::vector<uint32_t> targets = ImageFileDirectory::pointersAt(m_tiff, offset, m_bigEndian);
+        targets.push_back(reader().read<uint32_t>(nextOffsetFieldAt(offset)).value_or(0));
+        for (const uint32_t target : targets) {
+            if (mayHoldTableAt(target) && !isOneOf(target, named)) {
+                named.push_back(target);
+            }
+        }
     }
-    const bool isInItsEntry = size <= kValueFieldSize;
-    return std::any_of(structure.begin(), structure.end(), [&](const Part& part) {
-        const bool isItsOwn = part.value == &entry || (isInItsEntry && part.table == ifd);
-        return !isItsOwn && *begin < part.end && part.begin < *begin + size;
-    });
+    pieces.emplace_back(0, kHeaderSize);
+    return joined(std::move(pieces));
 }
 
-size_t DirectoryReader::tableEnd(Directory ifd) const {
-    return std::min<uint64_t>(m_tiff.size(), nextOffsetFieldOf(ifd) + kNextOffsetSize);
+// The thumbnail that IFD1 names, whether a JPEG or strips. What does not fit into the segment is no reader's
+// thumbnail.
+DirectoryReader::Pieces DirectoryReader::thumbnailPieces() const {
+    constexpr std::array<std::pair<LocationTag, LocationTag>, 2> kPlacesAndLengths{{
+        {THUMBNAIL_OFFSET, THUMBNAIL_LENGTH},
+        {STRIP_OFFSETS, STRIP_BYTE_COUNTS},
+    }};
+    Pieces pieces;
+    const ImageFileDirectory& ifd1 = m_ifds[IFD1];
+    for (const auto& [placeTag, lengthTag] : kPlacesAndLengths) {
+        const IFDEntry* places = wasRead(IFD1) ? ifd1.findEntry(placeTag) : nullptr;
+        const IFDEntry* lengths = wasRead(IFD1) ? ifd1.findEntry(lengthTag) : nullptr;
+        for (size_t index = 0; places && lengths && index < std::min(places->count, lengths->count);
+             ++index) {
+            const std::optional<uint32_t> begin = ifd1.numberOf(*places, index);
+            const std::optional<uint32_t> length = ifd1.numberOf(*lengths, index);
+            if (begin && length && reader().holds(*begin, *length)) {
+                pieces.emplace_back(*begin, *begin + *length);
+            }
+        }
+    }
+    return pieces;
+}
+
+DirectoryReader::Pieces DirectoryReader::joined(Pieces pieces) {
+    std::sort(pieces.begin(), pieces.end());
+    Pieces merged;
+    for (const auto& piece : pieces) {
+        if (!merged.empty() && piece.first <= merged.back().second) {
+            merged.back().second = std::max(merged.back().second, piece.second);
+        } else {
+            merged.push_back(piece);
+        }
+    }
+    return merged;
+}
+
+// Only the first piece that ends behind the part's beginning may reach into it.
+bool DirectoryReader::overlaps(const Pieces& pieces, std::pair<size_t, size_t> part) {
+    const auto piece = std::upper_bound(pieces.begin(), pieces.end(), part.first,
+                                        [](size_t offset, const auto& one) { return offset < one.second; });
+    return piece != pieces.end() && piece->first < part.second;
+}
+
+const char* DirectoryReader::whatItLiesOver(const std::vector<Part>& structure, const Pieces& unread,
+                                            const Pieces& thumbnail, const IFDEntry& entry,
+                                            Directory ifd) const {
+    const std::optional<size_t> begin = offsetIn(m_tiff, entry.sourceValue);
+    if (!begin) {
+        return nullptr;
+    }
+    const size_t size = valueSize(entry.type, entry.count);
+    const std::pair<size_t, size_t> value{*begin, *begin + size};
+    const bool isInItsEntry = size <= kValueFieldSize;
+    const bool isOverAnother = std::any_of(structure.begin(), structure.end(), [&](const Part& part) {
+        const bool isItsOwn = part.value == &entry || (isInItsEntry && part.table == ifd);
+        return !isItsOwn && value.first < part.end && part.begin < value.second;
+    });
+    if (isOverAnother || overlaps(unread, value)) {
+        return "the segment's header, a directory or another entry's place";
+    }
+    return overlaps(thumbnail, value) ? "the thumbnail" : nullptr;
+}
+
+size_t DirectoryReader::tableEnd(uint32_t offset) const {
+    return std::min<uint64_t>(m_tiff.size(), nextOffsetFieldAt(offset) + kNextOffsetSize);
 }
 
 }  // namespace qim::tiff

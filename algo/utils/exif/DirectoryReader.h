@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "algo/utils/exif/ImageFileDirectory.h"
@@ -25,25 +26,36 @@ public:
 private:
     void read(Directory ifd, uint32_t offset);
     void follow(const DirectoryPointer& pointer);
-    // Where the directory's table says the offset of the next directory stands, behind its entries.
-    uint64_t nextOffsetFieldOf(Directory ifd) const;
+    // Where the table at `offset` says the offset of the next directory stands, behind its entries.
+    uint64_t nextOffsetFieldAt(uint32_t offset) const;
     uint32_t nextOffsetOf(Directory ifd) const;
+    bool mayHoldTableAt(uint32_t offset) const;
     void dropPlacesThatWritingLeavesBehind(Directory ifd);
-    // A part of the segment that says where things lie: the header, a directory's table, or the value of an
-    // entry that names a place.
+
+    // A part of the segment that says where things lie, and that an edit in place may not write over: a
+    // directory's table, or the value of an entry that names a place.
     struct Part {
         size_t begin = 0;
         size_t end = 0;
-        std::optional<Directory> table;   // The directory whose table it is, if it is one,
+        std::optional<Directory> table;   // The directory whose table it is,
         const IFDEntry* value = nullptr;  // or the entry whose value it is.
     };
+    // Parts that belong to no entry read, each from its first byte to behind its last, sorted and joined
+    // where they overlap.
+    using Pieces = std::vector<std::pair<size_t, size_t>>;
 
     void unplaceValuesOverTheStructure();
     std::vector<Part> partsOfTheStructure() const;
-    bool liesOver(const std::vector<Part>& structure, const IFDEntry& entry, Directory ifd) const;
+    std::optional<Pieces> unreadTables() const;
+    Pieces thumbnailPieces() const;
+    static Pieces joined(Pieces pieces);
+    static bool overlaps(const Pieces& pieces, std::pair<size_t, size_t> part);
+    // What of the parts the entry's value lies over, if it lies over one that is not its own.
+    const char* whatItLiesOver(const std::vector<Part>& structure, const Pieces& unread,
+                               const Pieces& thumbnail, const IFDEntry& entry, Directory ifd) const;
     // Where the entry count, the entries and the next directory's offset end, or the segment if it ends
     // sooner.
-    size_t tableEnd(Directory ifd) const;
+    size_t tableEnd(uint32_t offset) const;
 
     bool wasRead(Directory ifd) const { return m_offsets[ifd] != 0; }
     ByteReader reader() const { return ByteReader(m_tiff, byteOrder(m_bigEndian)); }

@@ -1,6 +1,7 @@
 #include "algo/utils/exif/ImageFileDirectory.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -30,6 +31,10 @@ bool isDirectoryPointer(uint16_t tag) {
     return isOneOf<uint16_t>(tag, {EXIF_POINTER, GPS_POINTER, INTEROP_POINTER});
 }
 
+uint16_t typeOf(uint16_t tag, uint16_t type) {
+    return type == kIfdType && isDirectoryPointer(tag) ? uint16_t{LONG} : type;
+}
+
 // Where the value of an entry lies, if all of it lies inside the bytes.
 std::optional<size_t> locateValue(const ByteReader& reader, size_t valueFieldOffset, uint64_t size) {
     const auto field = reader.read<uint32_t>(valueFieldOffset);
@@ -38,6 +43,26 @@ std::optional<size_t> locateValue(const ByteReader& reader, size_t valueFieldOff
     }
     const size_t offset = size > kValueFieldSize ? *field : valueFieldOffset;
     return reader.holds(offset, size) ? std::optional(offset) : std::nullopt;
+}
+
+// An element of a value in host order, but for single bytes, which are in the segment's order, as an offset
+// or a length, if its type can hold one.
+std::optional<uint32_t> numberIn(std::span<const uint8_t> value, uint16_t type, size_t index,
+                                 bool bigEndian) {
+    const ByteReader hostOrder(value, ByteOrder::LittleEndian);
+    switch (type) {
+        case SHORT:
+        case SSHORT:
+            return hostOrder.read<uint16_t>(index * sizeof(uint16_t));
+        case LONG:
+        case SLONG:
+            return hostOrder.read<uint32_t>(index * sizeof(uint32_t));
+        case BYTE:
+        case UNDEFINED:  // Single bytes were not swapped: four of them are still in the segment's order.
+            return ByteReader(value, byteOrder(bigEndian)).read<uint32_t>(index * sizeof(uint32_t));
+        default:
+            return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -143,9 +168,7 @@ void ImageFileDirectory::readEntry(std::span<uint8_t> tiff, size_t offset, Allow
     entry.tag = reader.read<uint16_t>(offset).value_or(0);
     entry.type = reader.read<uint16_t>(offset + kTypeInEntry).value_or(0);
     entry.count = reader.read<uint32_t>(offset + kCountInEntry).value_or(0);
-    if (entry.type == kIfdType && isDirectoryPointer(entry.tag)) {
-        entry.type = LONG;
-    }
+    entry.type = typeOf(entry.tag, entry.type);
 
     const uint64_t size = valueSize(entry.type, entry.count);
     if (elementSize(entry.type) == 0) {
@@ -192,18 +215,34 @@ const IFDEntry* ImageFileDirectory::findEntry(uint16_t tag) const {
 }
 
 std::optional<uint32_t> ImageFileDirectory::numberOf(const IFDEntry& entry, size_t index) const {
-    const ByteReader hostOrder(entry.value, ByteOrder::LittleEndian);
-    switch (entry.type) {
-        case SHORT:
-        case SSHORT:
-            return hostOrder.read<uint16_t>(index * sizeof(uint16_t));
-        case LONG:
-        case SLONG:
-            return hostOrder.read<uint32_t>(index * sizeof(uint32_t));
-        case BYTE:
-        case UNDEFINED:  // Single bytes were not swapped: four of them are still in the segment's order.
-            return ByteReader(entry.value, byteOrder(bigEndian)).read<uint32_t>(index * sizeof(uint32_t));
-        default:
-            return std::nullopt;
+    return numberIn(entry.value, entry.type, index, bigEndian);
+}
+
+std::vector<uint32_t> ImageFileDirectory::pointersAt(std::span<const uint8_t> tiff, uint32_t offset,
+                                                     bool isBigEndian) {
+    const ByteReader reader(tiff, byteOrder(isBigEndian));
+    const uint16_t count = reader.read<uint16_t>(offset).value_or(0);
+    std::vector<uint32_t> targets;
+    for (size_t index = 0; index < count && reader.holds(entryOffset(offset, index), kEntrySize); ++index) {
+        const size_t entry = entryOffset(offset, index);
+        const uint16_t tag = reader.read<uint16_t>(entry).value_or(0);
+        const uint16_t type = typeOf(tag, reader.read<uint16_t>(entry + kTypeInEntry).value_or(0));
+        const uint64_t size = valueSize(type, reader.read<uint32_t>(entry + kCountInEntry).value_or(0));
+        const auto place =
+            isDirectoryPointer(tag) ? locateValue(reader, entry + kValueFieldInEntry, size) : std::nullopt;
+        if (!place) {
+            continue;
+        }
+        // Only the first element is read.
+        std::array<uint8_t, sizeof(uint32_t)> first{};
+        const auto value = std::span(first).first(std::min<size_t>(size, first.size()));
+        std::copy_n(tiff.begin() + static_cast<std::ptrdiff_t>(*place), value.size(), value.begin());
+        if (isBigEndian) {
+            ByteAlignUtils::swapValue(value, type);
+        }
+        if (const auto target = numberIn(value, type, 0, isBigEndian)) {
+            targets.push_back(*target);
+        }
     }
+    return targets;
 }

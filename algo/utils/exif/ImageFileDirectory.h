@@ -70,6 +70,10 @@ public:
     // An element of one of this directory's entries as an offset or a length, if its type can hold one.
     std::optional<uint32_t> numberOf(const IFDEntry& entry, size_t index = 0) const;
 
+    // Where each directory pointer of the table at `offset` leads, as numberOf reads it, a second one of a
+    // tag too. Nothing is logged and no value is kept: it serves to find the directories that are not read.
+    static std::vector<uint32_t> pointersAt(std::span<const uint8_t> tiff, uint32_t offset, bool isBigEndian);
+
     std::vector<IFDEntry> entries;  // As read or added, never sorted.
     bool bigEndian;                 // The byte order of the segment that they were read from.
 
