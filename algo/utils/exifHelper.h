@@ -116,6 +116,7 @@ private:
     void readStrips(const qim::ByteReader& tiff);
     std::optional<std::vector<uint32_t>> stripLengths() const;
     void writeNumber(int ifd, uint16_t tag, size_t number);
+    void placeStrays(int home, uint16_t tag, size_t number);
     void locateThumbnail(size_t offset);
     bool locateStrips(size_t offset);
 };

@@ -1,4 +1,6 @@
 // Editing the model, writing it, and editing the original bytes.
+#include <map>
+
 #include "tests/exif/ExifModel.h"
 #include "tests/exif/OtherReaders.h"
 #include "tests/support/LogCapture.h"
@@ -307,6 +309,59 @@ TEST_P(ExifEdit, RefusesToWriteOverTheThumbnail) {
                             b.longEntry(isStrips ? STRIP_BYTE_COUNTS : THUMBNAIL_LENGTH, size)});
         expectMakeKeptFromEdits(
             b.app1(b.addDirectory({b.rawEntry(kMake, ASCII, size / 2, offset + size / 4)}, ifd1)), size / 2);
+    }
+}
+
+// Writing moves a place-naming entry in the directory that holds it in a camera's segment. One that stands
+// elsewhere names the same place in the written segment, and not what its old offset names there.
+TEST_P(ExifEdit, GivesAPlaceNamingEntryOutsideItsDirectoryItsNewPlace) {
+    struct Case {
+        Directory where;
+        LocationTag stray;
+        ExifTag sameAs;
+    };
+    for (const Case c :
+         {Case{IFD0, INTEROP_POINTER, {EXIF_IFD, INTEROP_POINTER}},
+          Case{IFD1, EXIF_POINTER, {IFD0, EXIF_POINTER}}, Case{INTEROP_IFD, GPS_POINTER, {IFD0, GPS_POINTER}},
+          Case{IFD0, THUMBNAIL_OFFSET, {IFD1, THUMBNAIL_OFFSET}},
+          Case{GPS_IFD, THUMBNAIL_LENGTH, {IFD1, THUMBNAIL_LENGTH}},
+          Case{EXIF_IFD, STRIP_OFFSETS, {IFD1, THUMBNAIL_OFFSET}},
+          Case{IFD0, STRIP_BYTE_COUNTS, {IFD1, THUMBNAIL_LENGTH}}}) {
+        SCOPED_TRACE(testing::Message() << c.where << " " << c.stray);
+        TiffBuilder b(GetParam());
+        const Bytes jpeg = cameraThumbnail();
+        const uint32_t jpegAt = b.add(jpeg);
+        // A stray thumbnail entry names a piece of the old segment that is not the thumbnail, a stray pointer
+        // the directory that its tag names.
+        constexpr uint32_t kPieceSize = 3;
+        const uint32_t pieceAt = b.add(Bytes(kPieceSize));
+        std::map<uint16_t, uint32_t> oldPlaces{{THUMBNAIL_OFFSET, pieceAt},
+                                               {STRIP_OFFSETS, pieceAt},
+                                               {THUMBNAIL_LENGTH, kPieceSize},
+                                               {STRIP_BYTE_COUNTS, kPieceSize}};
+        const auto with = [&](Directory ifd, std::vector<TiffBuilder::Entry> entries) {
+            if (ifd == c.where) {
+                entries.push_back(b.longEntry(c.stray, oldPlaces.at(c.stray)));
+            }
+            return entries;
+        };
+        oldPlaces[GPS_POINTER] = b.addDirectory(with(GPS_IFD, {}));
+        oldPlaces[INTEROP_POINTER] = b.addDirectory(with(INTEROP_IFD, {}));
+        oldPlaces[EXIF_POINTER] =
+            b.addDirectory(with(EXIF_IFD, {b.longEntry(INTEROP_POINTER, oldPlaces[INTEROP_POINTER])}));
+        const uint32_t ifd1 = b.addDirectory(
+            with(IFD1, {b.longEntry(THUMBNAIL_OFFSET, jpegAt), b.longEntry(THUMBNAIL_LENGTH, jpeg.size())}));
+        OpenedFile read(b.app1(b.addDirectory(with(IFD0, {b.longEntry(EXIF_POINTER, oldPlaces[EXIF_POINTER]),
+                                                          b.longEntry(GPS_POINTER, oldPlaces[GPS_POINTER])}),
+                                              ifd1)));
+        const std::vector<uint32_t> oldValue = read.value<uint32_t>(c.where, c.stray);
+        ASSERT_THAT(oldValue, SizeIs(1));
+
+        const OpenedFile written(read.exif.write());
+        const std::vector<uint32_t> place = written.value<uint32_t>(c.sameAs.ifd, c.sameAs.tag);
+        EXPECT_NE(place, oldValue);
+        EXPECT_EQ(written.value<uint32_t>(c.where, c.stray), place);
+        EXPECT_EQ(written.exif.thumbnail, jpeg);
     }
 }
 

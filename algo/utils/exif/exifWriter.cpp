@@ -101,9 +101,17 @@ std::vector<uint8_t> ExifHelper::write() {
     const Layout layout = layOut(ifds);
     for (const DirectoryPointer& pointer : kDirectoryPointers) {
         writeNumber(pointer.parent, pointer.tag, layout.directories[pointer.child]);
+        placeStrays(pointer.parent, pointer.tag, layout.directories[pointer.child]);
     }
     const size_t thumbnailOffset = thumbnail.empty() ? 0 : layout.valueArea;
     locateThumbnail(thumbnailOffset);
+    // Outside IFD1, the thumbnail is one piece, whether a JPEG or strips.
+    for (const auto& [tag, number] : {std::pair{THUMBNAIL_OFFSET, thumbnailOffset},
+                                      {THUMBNAIL_LENGTH, thumbnail.size()},
+                                      {STRIP_OFFSETS, thumbnailOffset},
+                                      {STRIP_BYTE_COUNTS, thumbnail.size()}}) {
+        placeStrays(IFD1, tag, number);
+    }
     QIM_LOGI("Gainmap exif thumbnailOffset %d thumbnailSize %d", asInt(thumbnailOffset),
              asInt(thumbnail.size()));
 
@@ -127,6 +135,16 @@ std::vector<uint8_t> ExifHelper::write() {
                           ifd == IFD0 ? layout.directories[IFD1] : 0);
     }
     return segment;
+}
+
+// An entry that names a place, in another directory than the one where writing gives it that place, names
+// the same place: with its old offset, it would name unrelated bytes of the new segment.
+void ExifHelper::placeStrays(int home, uint16_t tag, size_t number) {
+    for (int32_t ifd = 0; ifd < DIRECTORY_COUNT; ++ifd) {
+        if (ifd != home && ifds[ifd].findEntry(tag) != nullptr) {
+            writeNumber(ifd, tag, number);
+        }
+    }
 }
 
 void ExifHelper::writeNumber(int ifd, uint16_t tag, size_t number) {
