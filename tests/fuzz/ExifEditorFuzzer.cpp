@@ -93,6 +93,57 @@ void checkReadingAfterAnother(Bytes app1) {
     QIM_CHECK(reused.write() == fresh.write());
 }
 
+// Where the parts lie that say where things lie in each directory that the segment names, as other readers
+// follow them: by a pointer, a second one of a tag too, or by a next offset. They are the entry count, each
+// entry but a value that is not a pointer's, and the next offset. Pointers of other types than a LONG are not
+// followed, so that it may find less than the editor keeps from edits in place, never more.
+std::vector<std::span<const uint8_t>> skeletonOf(std::span<const uint8_t> tiff, bool bigEndian) {
+    constexpr size_t kMostDirectories = 256;
+    constexpr size_t kEntryWithoutValue = kValueFieldInEntry;
+    constexpr uint16_t kIfdType = 13;
+    const ByteReader reader(tiff, byteOrder(bigEndian));
+    std::vector<uint32_t> named{reader.read<uint32_t>(kIfd0OffsetInHeader).value_or(0)};
+    std::vector<std::span<const uint8_t>> parts;
+    const auto take = [&](uint64_t offset, size_t size) {
+        if (const auto part = reader.slice(offset, size)) {
+            parts.push_back(*part);
+        }
+        const auto target = reader.read<uint32_t>(offset);
+        if (size == sizeof(uint32_t) && target && *target >= kHeaderSize && !isOneOf(*target, named)) {
+            named.push_back(*target);
+        }
+    };
+    for (size_t index = 0; index < named.size() && index < kMostDirectories; ++index) {
+        const uint32_t offset = named[index];
+        const auto count = reader.read<uint16_t>(offset);
+        if (offset < kHeaderSize || !count) {
+            continue;
+        }
+        take(offset, kEntryCountSize);
+        for (size_t entry = 0; entry < *count && reader.holds(entryOffset(offset, entry), kEntrySize);
+             ++entry) {
+            const uint64_t at = entryOffset(offset, entry);
+            take(at, kEntryWithoutValue);
+            const bool isPointer = isOneOf<uint16_t>(reader.read<uint16_t>(at).value_or(0),
+                                                     {EXIF_POINTER, GPS_POINTER, INTEROP_POINTER});
+            const bool isLong =
+                isOneOf<uint16_t>(reader.read<uint16_t>(at + kTypeInEntry).value_or(0), {LONG, kIfdType});
+            if (isPointer && isLong && reader.read<uint32_t>(at + kCountInEntry) == 1) {
+                take(at + kValueFieldInEntry, kValueFieldSize);
+            }
+        }
+        take(entryOffset(offset, *count), kNextOffsetSize);
+    }
+    return parts;
+}
+
+bool isSame(const std::vector<std::span<const uint8_t>>& parts, const Bytes& original, const Bytes& file) {
+    return std::all_of(parts.begin(), parts.end(), [&](std::span<const uint8_t> part) {
+        const auto at = part.data() - original.data();
+        return std::equal(part.begin(), part.end(), file.begin() + at);
+    });
+}
+
 // Returns the entry edited.
 ExifTag edit(ExifHelper& exif, FuzzedDataProvider& choices) {
     const auto ifd = choices.ConsumeIntegralInRange<int32_t>(IFD0, GPS_IFD);
@@ -144,8 +195,24 @@ void checkWriting(ExifHelper& exif, bool isThumbnailKept) {
 
 }  // namespace
 
+// Segments whose directories other readers follow, but this one does not read: behind a second pointer, and
+// behind IFD1.
 std::vector<Bytes> seeds() {
-    return jpegSeeds();
+    std::vector<Bytes> files = jpegSeeds();
+    for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian}) {
+        fixture::TiffBuilder b(order);
+        const auto orientation = b.entry(fixture::kOrientation, SHORT, b.numbers<uint16_t>({6}));
+        const uint32_t ifd2 = b.addDirectory({orientation});
+        const uint32_t ifd1 = b.addDirectory({orientation}, ifd2);
+        const uint32_t first = b.addDirectory({orientation});
+        const uint32_t second = b.addDirectory({orientation});
+        const uint32_t ifd0 =
+            b.addDirectory({b.longEntry(EXIF_POINTER, first), b.longEntry(EXIF_POINTER, second),
+                            b.entry(fixture::kMake, ASCII, fixture::text("Acme Optics"))},
+                           ifd1);
+        files.push_back(fixture::jpegWith({b.app1(ifd0)}));
+    }
+    return files;
 }
 
 void run(Bytes file, FuzzedDataProvider& choices) {
@@ -163,12 +230,17 @@ void run(Bytes file, FuzzedDataProvider& choices) {
     const size_t end = begin == 0 && size == ExifHelper::kFreshSegmentSize ? 0 : begin + size;
     QIM_CHECK(end == 0 || end < file.size());
     checkModel(exif, std::span(file).subspan(begin, end - begin));
-    if (end != 0 && file[begin + 1] == jpeg::APP1) {
+    const bool isExif = end != 0 && file[begin + 1] == jpeg::APP1;
+    if (isExif) {
         const Bytes app1(file.begin() + begin, file.begin() + end);
         checkReadingAfterAnother(app1);
         readThroughAddresses(app1, exif.bigEndian, choices);
     }
 
+    const size_t tiffBegin = std::min(end, begin + kHeaderInSegment);
+    const auto skeleton = skeletonOf(
+        isExif ? std::span(original).subspan(tiffBegin, end - tiffBegin) : std::span<const uint8_t>(),
+        exif.bigEndian);
     const auto tagsRead = tagsOf(exif);
     bool isThumbnailKept = true;
     bool isPlaceEdited = false;
@@ -183,6 +255,7 @@ void run(Bytes file, FuzzedDataProvider& choices) {
     ExifHelper reread;
     reread.readFrom(file.data(), static_cast<int32_t>(file.size()));
     QIM_CHECK(isPlaceEdited || tagsOf(reread) == tagsRead);
+    QIM_CHECK(isPlaceEdited || isSame(skeleton, original, file));
     checkWriting(exif, isThumbnailKept);
 }
 
