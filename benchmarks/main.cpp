@@ -10,7 +10,6 @@
 #include "benchmarks/Measure.h"
 #include "benchmarks/Rows.h"
 #include "platform/LogControl.h"
-#include "platform/Properties.h"
 
 namespace qim::bench {
 namespace {
@@ -67,7 +66,6 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     qim::logContext = false;
-    property_set("ro.tamo.product.platform", "host");
 
     for (const qim::bench::Row& row : qim::bench::kRows) {
         benchmark::RegisterBenchmark(row.name, row.measure)
