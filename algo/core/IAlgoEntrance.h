@@ -73,9 +73,10 @@ struct FrameRequestInfo {
 //
 // Completion callbacks mostly run with the entrance's request lock held, and sometimes under the
 // registry's. Inside one, do not call any entrance or registry, do not wait for a thread that does, and
-// let go of none, whichever entrance calls back (nor let a request hold one): an entrance's end may
-// destroy an adapter client, the destroy waits for the adapter's calls in progress, and a buffer call for
-// a job of the calling entrance waits for its request lock.
+// let go of none, whichever entrance calls back (nor let a request hold one): a call takes the lock of the
+// entrance that it calls, and no thread may hold two; an entrance's end may destroy an adapter client, the
+// destroy waits for the adapter's calls in progress, and a buffer call for a job of the calling entrance
+// waits for its request lock.
 //
 // Requests, queries, flushes and aborts may come from any threads at once. configure and endConfigure
 // must not overlap each other or a flush; requests still pending are finished under the new configuration.
@@ -96,8 +97,9 @@ public:
     // While a request is pending its buffer lists are the entrance's, which reorders and shortens them.
     struct AlgoRequestData {
         static constexpr uint32_t VIDEO_BUILDER = 1;  // A builderType.
-        static constexpr uint32_t SURVIVES_FLUSH =
-            4;  // A requestKind: neither refused nor answered by a flush.
+        // A requestKind: neither refused nor answered by a flush, unless the flush leaves nothing to answer
+        // it (see flush).
+        static constexpr uint32_t SURVIVES_FLUSH = 4;
 
         // The request's own for as long as the entrance lives, and greater than those before it: the adapter
         // names jobs and their late answers by it alone. A request whose id is still pending, until its
@@ -173,12 +175,14 @@ public:
     // Tells the adapter to give up its work (a flush order on the realtime nodes, an abort on the others),
     // then has every pending request that does not survive a flush answered, now or once its images are
     // back, and leaves the entrance idle.
-    // A request that the adapter answers before the flush takes it is answered by its result, on the result
-    // thread: the host's adapter finishes its work under the order, so most of what it had comes back as
-    // STATUS_SUCCEEDED. A request whose images are still lent, as when the adapter refused the order, stays
-    // pending, and fails by its result or a later flush. The rest fail on the calling thread. One left
-    // pending fails too, through the result thread, when the flush has ended what was to answer it: a
-    // capture, a pair, a bypass capture or the codec's work.
+    // A request whose result the result thread delivers before the flush takes it is answered by that
+    // result: the host's adapter finishes its work under the order, so much of what it had may come back as
+    // STATUS_SUCCEEDED. One whose result is still queued then fails with the flush, and that result is
+    // logged and dropped. A request whose images are still lent, as when the adapter refused the order,
+    // stays pending, and fails by its result or a later flush. The rest fail on the calling thread. One left
+    // pending fails too, through the result thread, when the flush has ended what was to answer it (a
+    // capture, a pair, a bypass capture or the codec's work) or when nothing was: on a node that no road
+    // leads on from.
     //
     // An idle entrance (new, or flushed and not configured since) takes requests too; flushing it does
     // nothing only while it owes no answer. Frames registered for deferred release stay registered. False

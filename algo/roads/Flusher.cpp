@@ -133,9 +133,9 @@ void Flusher::order(Order send) {
 }
 
 void Flusher::clientEnded() const {
-    // Without the request lock, for the owner may end on a thread that holds it, inside a delivery. No mark
-    // is needed to keep a job on its way out of it: once the client has been destroyed, the adapter refuses
-    // every job for it, and a refused job's loan ends with the refusal anyway.
+    // Without the request lock, which it needs not, so that the owner's end waits on no delivery of a
+    // sharer's. Nor is a mark needed to keep a job on its way out of it: once the client has been destroyed,
+    // the adapter refuses every job for it, and a refused job's loan ends with the refusal anyway.
     m_loans.endAdapterLoansUpTo(m_loans.mark());
 }
 
