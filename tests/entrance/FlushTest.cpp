@@ -196,14 +196,18 @@ TEST_F(FlushTest, LateResultIsDroppedAndTheEntranceWorksOn) {
 
 TEST_F(FlushTest, NeitherAnswersNorRefusesASurvivor) {
     submit(RTYP_NODE, makeSurvivor(1));
+    const Barrier answering;
     const Request flushed = makeRequest(2);
-    flushed->callback = [this](const Completion&) {  // A flush holds no lock here.
-        EXPECT_FALSE(submit(RTYP_NODE, makeRequest(3)));
-        EXPECT_TRUE(submit(RTYP_NODE, makeSurvivor(4)));
-    };
+    flushed->callback = [&](const Completion&) { answering.arriveAndWait(); };
     submit(RTYP_NODE, flushed);
 
-    entrance(RTYP_NODE)->flush(-1);
+    // A flush holds no lock while it answers, so the framework's other threads go on meanwhile.
+    std::jthread flush([&] { entrance(RTYP_NODE)->flush(-1); });
+    ASSERT_TRUE(answering.waitForArrivals());
+    EXPECT_FALSE(submit(RTYP_NODE, makeRequest(3)));
+    EXPECT_TRUE(submit(RTYP_NODE, makeSurvivor(4)));
+    answering.open();
+    flush.join();
     adapter.release(1);
     adapter.release(4);
 

@@ -1,4 +1,5 @@
-// Starts against the installed libraries and finds a plug-in in the installed device root.
+// Starts against the installed libraries and finds a plug-in and the phone's properties in the installed
+// device root.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "algo/utils/PackLibraryInterface.h"
 #include "config/GraphNodes.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/Properties.h"
 
 int main() {
     if (qim::getGraphNodeString(qim::COPY_NODE) != "CopyNode") {
@@ -15,6 +17,11 @@ int main() {
     }
     if (qim::platform::openLibrary(qim::kPackLibraryPath, RTLD_NOW) == nullptr) {
         std::fprintf(stderr, "no packing library: %s\n", dlerror());
+        return EXIT_FAILURE;
+    }
+    char platform[PROPERTY_VALUE_MAX] = {};
+    if (property_get("ro.tamo.product.platform", platform, nullptr) == 0) {
+        std::fputs("the device root names no platform\n", stderr);
         return EXIT_FAILURE;
     }
     return EXIT_SUCCESS;
