@@ -25,9 +25,8 @@ public:
 
     // Packs the inputs into the first output, and returns the size that it has written into that output's
     // blob trailer. The result is 0 when there was nothing to pack and when the pack failed; `*failed` tells
-    // the two apart. After a failure the reason is logged and the trailer claims no size, unless the output
-    // shares memory with an input that the pack would read after writing: that pack is refused, and writes
-    // nothing.
+    // the two apart. After a failure the reason is logged and the trailer claims no size, unless those bytes
+    // lie in an input's memory: a failed pack writes nothing into an input, not even when the output is one.
     QIM_EXPORT int32_t processJpegPack(StreamBufferList inputs, StreamBufferList outputs,
                                        MetadataPtr settings, bool* failed);
 

@@ -43,6 +43,9 @@ public:
     void write(uint32_t jpegSize) const;
     void clear() const;
 
+    // Empty for an image too small to have one.
+    std::span<const uint8_t> bytes() const { return m_bytes; }
+
 private:
     void store(uint16_t blobId, uint32_t jpegSize) const;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "algo/utils/pack/JpegBlob.h"
 #include "common/ImageAccess.h"
@@ -23,6 +25,16 @@ public:
     ScopedPackLocks(const ScopedPackLocks&) = delete;
     ScopedPackLocks& operator=(const ScopedPackLocks&) = delete;
 
+    std::vector<ImagePtr> held() const {
+        std::vector<ImagePtr> images;
+        for (const PackRole role : m_unlockOrder) {
+            if (const auto chosen = m_job.images.find(role); chosen != m_job.images.end()) {
+                images.push_back(chosen->second);
+            }
+        }
+        return images;
+    }
+
 private:
     void applyInOrder(std::span<const PackRole> order, void (ImageBuffer::*operation)(const char*, bool)) {
         for (const PackRole role : order) {
@@ -34,6 +46,35 @@ private:
 
     const PackJob& m_job;
     const std::span<const PackRole> m_unlockOrder;
+};
+
+// Locks for a scope, each once, the images that its owner does not hold yet, for a platform's lock need not
+// nest.
+class ScopedFurtherLocks {
+public:
+    explicit ScopedFurtherLocks(std::vector<ImagePtr> held)
+        : m_held(std::move(held)), m_heldBefore(m_held.size()) {}
+
+    ~ScopedFurtherLocks() {
+        while (m_held.size() > m_heldBefore) {
+            m_held.back()->unlock(kPackLockUser, false);
+            m_held.pop_back();
+        }
+    }
+
+    ScopedFurtherLocks(const ScopedFurtherLocks&) = delete;
+    ScopedFurtherLocks& operator=(const ScopedFurtherLocks&) = delete;
+
+    void lock(const ImagePtr& image) {
+        if (image && std::ranges::find(m_held, image) == m_held.end()) {
+            image->lock(kPackLockUser, false);
+            m_held.push_back(image);
+        }
+    }
+
+private:
+    std::vector<ImagePtr> m_held;
+    const size_t m_heldBefore;
 };
 
 ImagePtr outputOf(const PackJob& job) {
@@ -78,20 +119,40 @@ bool readsNothingThatItHasWritten(const Packer& packer, const PackJob& job) {
     return true;
 }
 
-// Buffers are recycled, so the trailer of an output that a failed pack was free to write may still describe
-// an earlier photo.
-void clearOutputTrailer(const PackJob& job) {
-    if (const ImagePtr output = outputOf(job)) {
-        const ScopedImageLock lock(output, kPackLockUser);
-        BlobTrailer(*output).clear();
+// Needs the request's images locked. Every input of the request counts, for a pack that has failed to choose
+// its images has not chosen them all.
+bool liesInAnInput(const PackJob& job, const BlobTrailer& trailer) {
+    return std::ranges::any_of(job.inputs, [&trailer](const StreamBufferPtr& input) {
+        const ImagePtr image = imageOf(input);
+        return image && overlaps(memoryOf(*image), trailer.bytes());
+    });
+}
+
+// Buffers are recycled, so the trailer of a failed pack's output may still describe an earlier photo. A
+// refusal writes nothing into an input, though, and a trailer that is an input's too stays as it is. `held`
+// are the images that the caller holds locked.
+void clearOutputTrailer(const PackJob& job, std::vector<ImagePtr> held) {
+    const ImagePtr output = outputOf(job);
+    if (!output) {
+        return;
+    }
+    ScopedFurtherLocks locks(std::move(held));
+    locks.lock(output);
+    for (const StreamBufferPtr& input : job.inputs) {
+        locks.lock(imageOf(input));
+    }
+    if (const BlobTrailer trailer(*output); !liesInAnInput(job, trailer)) {
+        trailer.clear();
     }
 }
 
-// Needs the job's images locked, and an output that the pack may write.
+// Needs the job's images locked. Refuses an output that the pack may not write.
 PackedSize packAndClaimTheSize(const Packer& packer, PackJob& job) {
+    if (!readsNothingThatItHasWritten(packer, job)) {
+        return std::nullopt;
+    }
     const PackedSize size = packer.pack(job, packer.entries.front());
     if (!size) {
-        clearOutputTrailer(job);
         return std::nullopt;
     }
     BlobTrailer::locate(job.image(PackRole::Out)).write(static_cast<uint32_t>(*size));
@@ -129,15 +190,15 @@ PackedSize runPacker(const Packer& packer, PackJob& job) {
         return 0;
     }
     if (!canPack(packer, job)) {
-        clearOutputTrailer(job);
+        clearOutputTrailer(job, {});
         return std::nullopt;
     }
     const ScopedPackLocks locks(packer, job);
-    // A refusal writes nothing, not even the trailer: the output's memory, or a part of it, is an input's.
-    if (!readsNothingThatItHasWritten(packer, job)) {
-        return std::nullopt;
+    const PackedSize size = packAndClaimTheSize(packer, job);
+    if (!size) {
+        clearOutputTrailer(job, locks.held());
     }
-    return packAndClaimTheSize(packer, job);
+    return size;
 }
 
 }  // namespace qim

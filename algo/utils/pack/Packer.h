@@ -53,9 +53,8 @@ std::span<const Packer> tdrPackers();
 // Null for a number that names no pack type, and for JPG_PACK_TYPE_NONE.
 const Packer* findPacker(int32_t type);
 
-// 0 when the request wants no pack. After a failure the output's trailer claims no size, but for a pack that
-// is refused because its output shares memory with an input that it would read after writing: a refusal
-// writes nothing.
+// 0 when the request wants no pack. After a failure the output's trailer claims no size, unless it lies in an
+// input's memory: a failed pack writes nothing into an input.
 PackedSize runPacker(const Packer& packer, PackJob& job);
 
 }  // namespace qim
