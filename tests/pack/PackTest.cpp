@@ -11,9 +11,10 @@ host::HostStreamBufferPtr bufferOf(const ImagePtr& image) {
     return host::makeStreamBuffer(streamOf(0, image ? image->getFormat() : 0), image);
 }
 
-Buffers buffersOf(const Images& images) {
+template <typename ImagePointers>
+Buffers buffersOf(const ImagePointers& images) {
     Buffers buffers;
-    for (const host::HostImagePtr& image : images) {
+    for (const auto& image : images) {
         buffers.push_back(bufferOf(image));
     }
     return buffers;
@@ -68,17 +69,22 @@ bool PackTest::pack(int32_t type, const Images& inputs) {
 }
 
 bool PackTest::pack(const Images& inputs) {
-    return packWith(inputs, buffersOf(outputs));
+    return packWith(buffersOf(inputs), buffersOf(outputs));
 }
 
 bool PackTest::pack(int32_t type, const Images& inputs, const ImagePtr& output) {
     setTag(appSettings, QIM_PARAMETER_PACK_TYPE, type);
-    return packWith(inputs, {bufferOf(output)});
+    return packWith(buffersOf(inputs), {bufferOf(output)});
 }
 
-bool PackTest::packWith(const Images& inputs, const Buffers& outputBuffers) {
+bool PackTest::packViews(int32_t type, const std::vector<ImagePtr>& inputs, const ImagePtr& output) {
+    setTag(appSettings, QIM_PARAMETER_PACK_TYPE, type);
+    return packWith(buffersOf(inputs), {bufferOf(output)});
+}
+
+bool PackTest::packWith(const Buffers& inputBuffers, const Buffers& outputBuffers) {
     log.clear();
-    const Request request = makeRequest(++m_requestId, buffersOf(inputs), outputBuffers);
+    const Request request = makeRequest(++m_requestId, inputBuffers, outputBuffers);
     request->settings = settings;
     EXPECT_TRUE(submit(*configure(JPGPACK_NODE), request));
     const Completion completion = waitForAnswer(m_requestId);
@@ -109,14 +115,17 @@ void PackTest::expectFailure(int32_t type, const Images& inputs, std::string_vie
 void PackTest::expectRefusal(int32_t type, const Images& inputs, const ImagePtr& output,
                              std::string_view reason) {
     SCOPED_TRACE(testing::Message() << "type " << type << " should be refused with: " << reason);
+    const auto bytesOf = [](const host::HostImagePtr& input) {
+        return input ? Bytes(input->bytes().begin(), input->bytes().end()) : Bytes();
+    };
     std::vector<Bytes> before;
     for (const host::HostImagePtr& input : inputs) {
-        before.emplace_back(input->bytes().begin(), input->bytes().end());
+        before.push_back(bytesOf(input));
     }
     EXPECT_FALSE(pack(type, inputs, output));
     expectFailureLogged(reason);
     for (size_t position = 0; position < inputs.size(); ++position) {
-        EXPECT_TRUE(std::ranges::equal(inputs[position]->bytes(), before[position])) << "input " << position;
+        EXPECT_TRUE(bytesOf(inputs[position]) == before[position]) << "input " << position;
     }
 }
 

@@ -52,6 +52,8 @@ protected:
     bool pack(const Images& inputs);
     // Into `output` in place of `outputs`.
     bool pack(int32_t type, const Images& inputs, const ImagePtr& output);
+    // The same with inputs of any kind, such as views of another image's memory.
+    bool packViews(int32_t type, const std::vector<ImagePtr>& inputs, const ImagePtr& output);
 
     // The output up to the size in its trailer.
     Bytes file() const;
@@ -59,7 +61,8 @@ protected:
     // The request must complete as failed, with this in an ERROR line and no size claimed anywhere.
     void expectFailure(int32_t type, const Images& inputs, std::string_view reason);
 
-    // The same with an output that shares memory with an input, which keeps every byte as it was.
+    // The same with an output that shares memory with an input, which keeps every byte as it was. Null
+    // inputs are passed as they are.
     void expectRefusal(int32_t type, const Images& inputs, const ImagePtr& output, std::string_view reason);
 
     // The request must complete with success, and the output not even be locked.
@@ -79,7 +82,7 @@ protected:
     LogCapture log;
 
 private:
-    bool packWith(const Images& inputs, const Buffers& outputBuffers);
+    bool packWith(const Buffers& inputBuffers, const Buffers& outputBuffers);
     // With this in an ERROR line, and no size reported in the settings.
     void expectFailureLogged(std::string_view reason);
 

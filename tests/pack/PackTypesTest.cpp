@@ -306,6 +306,57 @@ TEST_F(PackTypesTest, AnOutputThatOverlapsAnInputInPartIsRefusedAndWritesNothing
     }
 }
 
+TEST_F(PackTypesTest, ARefusedOutputThatReachesBeyondAnInputClaimsNoSize) {
+    setTag(settings, TAMO_CONTROL_QRT_VERSION, 2);
+    setTag(settings, QIM_PARAMETER_PACK_MIXED_DATA_SIZE, 0);
+    // The gain map is the first half of the output, whose own trailer still claims an earlier photo's size.
+    const HostImagePtr output = blobOf(Bytes(1), 2 * kOutputCapacity);
+    std::ranges::copy(blobOf(contentOf(gainMap), kOutputCapacity)->bytes(), output->bytes().begin());
+    const Bytes gainMapBefore(output->bytes().begin(), output->bytes().begin() + kOutputCapacity);
+
+    EXPECT_FALSE(packViews(JPG_PACK_TYPE_GAINMAP,
+                           {master, std::make_shared<MemoryWindow>(output, 0, kOutputCapacity)}, output));
+    EXPECT_TRUE(log.contains(QIM_LOG_LEVEL_ERROR, "the output is also the gain map")) << log;
+    EXPECT_TRUE(std::ranges::equal(output->bytes().first(kOutputCapacity), gainMapBefore));
+    EXPECT_EQ(claimedSize(output), 0U);
+}
+
+// A pack that fails for another reason writes nothing into an input either, not even the trailer of an
+// output that is one, though a failed pack's trailer claims no size when it is no input's.
+TEST_F(PackTypesTest, AFailedPackIntoAnInputLeavesThatInputAsItWas) {
+    struct Failure {
+        int32_t type;
+        int32_t version;
+        int32_t mixedDataSize;
+        Images inputs;
+        uint32_t capacity;  // Of the input that is also the output, which holds the main JPEG's bytes.
+        size_t output;      // Its position.
+        bool withoutLibrary;
+        std::string_view reason;
+    };
+    constexpr uint32_t kTrailerSize = 8;
+    // Room for the main JPEG, but not for the mixed data and the library's overhead besides.
+    const uint32_t mainJpegAlone = claimedSize(master) + kTrailerSize + kMixedSize / 2;
+    const std::filesystem::path root = deviceRoot();
+    // Without the library first, as a library once opened stays open.
+    for (const Failure& c : {
+             Failure{7, 3, kMixedSize, {master, master}, kOutputCapacity, 1, true, "library is missing"},
+             // Without a YUV image, and without the master.
+             Failure{3, 3, 0, {master}, kOutputCapacity, 0, false, "I/O stream is nullptr!"},
+             Failure{4, 2, 0, {nullptr, gainMap}, kOutputCapacity, 1, false, "I/O stream is nullptr!"},
+             // The output may be the main JPEG, but has no room.
+             Failure{2, 3, kMixedSize, {master, yuv}, mainJpegAlone, 0, false, "no room"},
+         }) {
+        reset();
+        setDeviceRoot(c.withoutLibrary ? root / "nowhere" : root);
+        setTag(settings, TAMO_CONTROL_QRT_VERSION, c.version);
+        setTag(settings, QIM_PARAMETER_PACK_MIXED_DATA_SIZE, c.mixedDataSize);
+        Images inputs = c.inputs;
+        inputs[c.output] = blobOf(contentOf(inputs[c.output]), c.capacity);
+        expectRefusal(c.type, inputs, inputs[c.output], c.reason);
+    }
+}
+
 TEST_F(PackTypesTest, WritesTheTrailerAndNothingBetweenItsFields) {
     const std::span<uint8_t> trailer = outputs[0]->bytes().last(8);
     std::fill(trailer.begin(), trailer.end(), 0xAA);
