@@ -201,6 +201,37 @@ TEST_P(ExifRead, ReadsEveryEntryOfTheFullestSegment) {
     EXPECT_THAT(OpenedFile(b.app1(b.addDirectory(entries))).tags(IFD0), SizeIs(entries.size()));
 }
 
+// The fullest table, of pointers that name thousands of places, tens of them tables that overlap it: the most
+// that a segment can ask of the reader, and of its log.
+Bytes pointerFlood(ByteOrder order) {
+    constexpr size_t kEntries = 5300;
+    constexpr size_t kOverlappingTables = 70;
+    constexpr uint32_t kTablesCount = kEntries + 76;
+    constexpr uint32_t kStride = 11;
+    TiffBuilder b(order);
+    std::vector<TiffBuilder::Entry> entries;
+    for (uint32_t index = 0; index < kEntries; ++index) {
+        if (index >= 2 * kOverlappingTables) {
+            entries.push_back(b.longEntry(EXIF_POINTER, 1 + index * kStride));
+        } else if (index % 2 == 0) {
+            // The last two bytes of its value field are the entry count of the table that the next names.
+            const uint32_t field = order == ByteOrder::LittleEndian ? kTablesCount << 16 : kTablesCount;
+            entries.push_back(b.rawEntry(kSomeTag, LONG, 1, field));
+        } else {
+            entries.push_back(b.longEntry(EXIF_POINTER, entryOffset(kHeaderSize, index) - kEntryCountSize));
+        }
+    }
+    const uint32_t ifd0 = b.addDirectory(entries);
+    EXPECT_EQ(ifd0, kHeaderSize);
+    return b.app1(ifd0);
+}
+
+TEST_P(ExifRead, LogsEachKindOfFaultOfADirectoryOnce) {
+    const OpenedFile file(pointerFlood(GetParam()));
+    constexpr size_t kMostLines = 16;
+    EXPECT_LE(log.lines().size(), kMostLines) << log;
+}
+
 TEST(ByteAlignUtils, SwapsOnlyWholeNumbers) {
     const auto after = [](const std::function<void(uint8_t*)>& swap) {
         Bytes bytes{1, 2, 3, 4, 5, 6, 7, 8};

@@ -4,8 +4,10 @@
 #include <array>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <utility>
 
+#include "algo/utils/exif/SkippedEntries.h"
 #include "common/Log.h"
 #include "common/OneOf.h"
 
@@ -15,6 +17,10 @@ namespace {
 
 // Far more than a camera writes, and few enough to walk at every read.
 constexpr size_t kMaxUnreadDirectories = 64;
+
+std::string directoryName(Directory ifd) {
+    return "directory " + std::to_string(ifd);
+}
 
 }  // namespace
 
@@ -72,17 +78,21 @@ bool DirectoryReader::mayHoldTableAt(uint32_t offset) const {
 // what it names stays out of the reach of edits in place (see unreadTables).
 void DirectoryReader::dropPlacesThatWritingLeavesBehind(Directory ifd) {
     std::vector<uint16_t> kept;
+    SkippedEntries skipped;
     std::erase_if(m_ifds[ifd].entries, [&](const IFDEntry& entry) {
         if (!isLocationTag(entry.tag)) {
             return false;
         }
         if (isOneOf(entry.tag, kept)) {
-            QIM_LOGW("exif tag 0x%04x skipped: directory %d has one already", entry.tag, ifd);
+            if (skipped.isFirst("skipped: the directory has one already")) {
+                QIM_LOGW("exif tag 0x%04x skipped: directory %d has one already", entry.tag, ifd);
+            }
             return true;
         }
         kept.push_back(entry.tag);
         return false;
     });
+    skipped.logOthers(directoryName(ifd));
 }
 
 // An edit in place writes where the value was read. A value that lies over the header, a directory's table or
@@ -106,15 +116,20 @@ void DirectoryReader::unplaceValuesOverTheStructure() {
             continue;
         }
         std::vector<IFDEntry>& entries = m_ifds[ifd].entries;
+        SkippedEntries skipped;
         for (IFDEntry& entry : entries) {
             if (!unread) {
                 entry.sourceValue = nullptr;
             } else if (const char* over = whatItLiesOver(structure, *unread, thumbnail, entry, ifd)) {
-                QIM_LOGW("exif tag 0x%04x of directory %d %s: its value lies over %s", entry.tag, ifd,
-                         isLocationTag(entry.tag) ? "left out" : "not to be changed in place", over);
+                const char* what = isLocationTag(entry.tag) ? "left out" : "not to be changed in place";
+                if (skipped.isFirst(std::string(what) + ": their values lie over " + over)) {
+                    QIM_LOGW("exif tag 0x%04x of directory %d %s: its value lies over %s", entry.tag, ifd,
+                             what, over);
+                }
                 entry.sourceValue = nullptr;
             }
         }
+        skipped.logOthers(directoryName(ifd));
         std::erase_if(entries, [&](const IFDEntry& entry) {
             return unread && isLocationTag(entry.tag) && entry.sourceValue == nullptr;
         });

@@ -4,9 +4,11 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "algo/utils/ByteReader.h"
+#include "algo/utils/exif/SkippedEntries.h"
 #include "algo/utils/exif/TiffFormat.h"
 #include "common/Log.h"
 #include "common/OneOf.h"
@@ -153,16 +155,19 @@ void ImageFileDirectory::readEntries(std::span<uint8_t> tiff, uint32_t offset, A
         return;
     }
     entries.reserve(std::min<size_t>(*count, kUsualEntryCount));
+    SkippedEntries skipped;
     for (size_t index = 0; index < *count; ++index) {
         if (!reader.holds(entryOffset(offset, index), kEntrySize)) {
             QIM_LOGW("exif directory at %u: the segment ends after %zu of %u entries", offset, index, *count);
-            return;
+            break;
         }
-        readEntry(tiff, entryOffset(offset, index), allowance);
+        readEntry(tiff, entryOffset(offset, index), allowance, skipped);
     }
+    skipped.logOthers("directory at " + std::to_string(offset));
 }
 
-void ImageFileDirectory::readEntry(std::span<uint8_t> tiff, size_t offset, Allowance& allowance) {
+void ImageFileDirectory::readEntry(std::span<uint8_t> tiff, size_t offset, Allowance& allowance,
+                                   SkippedEntries& skipped) {
     const ByteReader reader(tiff, byteOrder(bigEndian));
     IFDEntry entry;
     entry.tag = reader.read<uint16_t>(offset).value_or(0);
@@ -172,11 +177,18 @@ void ImageFileDirectory::readEntry(std::span<uint8_t> tiff, size_t offset, Allow
 
     const uint64_t size = valueSize(entry.type, entry.count);
     if (elementSize(entry.type) == 0) {
-        QIM_LOGW("exif tag 0x%04x skipped: unknown type %u", entry.tag, entry.type);
+        if (skipped.isFirst("skipped: of unknown types")) {
+            QIM_LOGW("exif tag 0x%04x skipped: unknown type %u", entry.tag, entry.type);
+        }
     } else if (!locateValue(reader, offset + kValueFieldInEntry, size)) {
-        QIM_LOGW("exif tag 0x%04x skipped: its %llu bytes lie outside the segment", entry.tag, asLlu(size));
+        if (skipped.isFirst("skipped: their values lie outside the segment")) {
+            QIM_LOGW("exif tag 0x%04x skipped: its %llu bytes lie outside the segment", entry.tag,
+                     asLlu(size));
+        }
     } else if (!allowance.take(size)) {
-        QIM_LOGW("exif tag 0x%04x skipped: too many entries name the same bytes", entry.tag);
+        if (skipped.isFirst("skipped: too many entries name the same bytes")) {
+            QIM_LOGW("exif tag 0x%04x skipped: too many entries name the same bytes", entry.tag);
+        }
     } else if (readEntryValue(tiff, offset + kValueFieldInEntry, entry)) {
         entries.push_back(std::move(entry));
     }

@@ -10,6 +10,10 @@
 
 #include "platform/Export.h"
 
+namespace qim::tiff {
+class SkippedEntries;
+}
+
 class QIM_EXPORT ByteAlignUtils {
 public:
     // These two are members, though they need no object: callers are compiled to pass one.
@@ -79,5 +83,6 @@ public:
 
 private:
     void readEntries(std::span<uint8_t> tiff, uint32_t offset, Allowance& allowance);
-    void readEntry(std::span<uint8_t> tiff, size_t offset, Allowance& allowance);
+    void readEntry(std::span<uint8_t> tiff, size_t offset, Allowance& allowance,
+                   qim::tiff::SkippedEntries& skipped);
 };
