@@ -1,4 +1,5 @@
 // What the model holds after reading sound and damaged segments.
+#include <chrono>
 #include <functional>
 
 #include "tests/exif/ExifModel.h"
@@ -224,6 +225,27 @@ Bytes pointerFlood(ByteOrder order) {
     const uint32_t ifd0 = b.addDirectory(entries);
     EXPECT_EQ(ifd0, kHeaderSize);
     return b.app1(ifd0);
+}
+
+// The shortest of a few reads, which is the least disturbed by the machine.
+std::chrono::nanoseconds timeToRead(const Bytes& app1) {
+    constexpr int kReads = 3;
+    auto shortest = std::chrono::nanoseconds::max();
+    for (int read = 0; read < kReads; ++read) {
+        const auto start = std::chrono::steady_clock::now();
+        const OpenedFile file(app1);
+        shortest = std::min(shortest, std::chrono::steady_clock::now() - start);
+    }
+    return shortest;
+}
+
+TEST_P(ExifRead, TakesTimeInProportionToTheSegmentsSize) {
+    const Bytes hostile = pointerFlood(GetParam());
+    const Bytes sound = b.app1(b.addDirectory(std::vector<TiffBuilder::Entry>(5459, orientation())));
+    ASSERT_LE(hostile.size(), sound.size());
+    // Reading the hostile segment walks twice its bytes at most, and then gives up.
+    constexpr int kMostTimes = 20;
+    EXPECT_LT(timeToRead(hostile), kMostTimes * timeToRead(sound));
 }
 
 TEST_P(ExifRead, LogsEachKindOfFaultOfADirectoryOnce) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +16,10 @@ namespace {
 
 // Far more than a camera writes, and few enough to walk at every read.
 constexpr size_t kMaxUnreadDirectories = 64;
+
+// The tables of a sound segment do not overlap, so that walking them reads each byte once at most. Tables
+// that together hold more bytes than this many times the segment's are a hostile segment's.
+constexpr uint64_t kWalkPerByte = 2;
 
 std::string directoryName(Directory ifd) {
     return "directory " + std::to_string(ifd);
@@ -104,12 +107,6 @@ void DirectoryReader::unplaceValuesOverTheStructure() {
     const std::vector<Part> structure = partsOfTheStructure();
     const std::optional<Pieces> unread = unreadTables();
     const Pieces thumbnail = joined(thumbnailPieces());
-    if (!unread) {
-        QIM_LOGW(
-            "exif segment names more than %zu directories that are not read: no value is to be changed "
-            "in place",
-            kMaxUnreadDirectories);
-    }
     for (int32_t index = 0; index < DIRECTORY_COUNT; ++index) {
         const auto ifd = static_cast<Directory>(index);
         if (!wasRead(ifd)) {
@@ -156,27 +153,42 @@ std::vector<DirectoryReader::Part> DirectoryReader::partsOfTheStructure() const 
 
 // Other readers follow every pointer of a directory, a second one of a tag too, and the next offset of any
 // directory, IFD1's among them, to directories that this reader does not read; and then their pointers.
-// With the header, which no entry owns either. None if there are more than kMaxUnreadDirectories of them.
+// With the header, which no entry owns either. None if there are more than kMaxUnreadDirectories of them, or
+// if their tables hold more bytes than kWalkPerByte times the segment's.
 std::optional<DirectoryReader::Pieces> DirectoryReader::unreadTables() const {
     Pieces pieces;
+    uint64_t bytesLeft = kWalkPerByte * m_tiff.size();
     std::vector<uint32_t> named;
-    std::copy_if(m_offsets.begin(), m_offsets.end(), std::back_inserter(named),
-                 [](uint32_t offset) { return offset != 0; });
+    // By offset, so that a hostile segment's thousands of pointers are each looked up at once.
+    std::vector<bool> isNamed(m_tiff.size());
+    const auto name = [&](uint32_t offset) {
+        if (mayHoldTableAt(offset) && !isNamed[offset]) {
+            isNamed[offset] = true;
+            named.push_back(offset);
+        }
+    };
+    std::for_each(m_offsets.begin(), m_offsets.end(), name);
     for (size_t index = 0; index < named.size(); ++index) {
         const uint32_t offset = named[index];
         if (!isOneOf(offset, m_offsets)) {
             if (pieces.size() == kMaxUnreadDirectories) {
+                QIM_LOGW(
+                    "exif segment names more than %zu directories that are not read: no value is to be "
+                    "changed in place",
+                    kMaxUnreadDirectories);
                 return std::nullopt;
             }
             pieces.emplace_back(offset, tableEnd(offset));
         }
+        const uint64_t tableSize = tableEnd(offset) - offset;
+        if (tableSize > bytesLeft) {
+            QIM_LOGW("exif segment's directories overlap: no value is to be changed in place");
+            return std::nullopt;
+        }
+        bytesLeft -= tableSize;
         std::vector<uint32_t> targets = ImageFileDirectory::pointersAt(m_tiff, offset, m_bigEndian);
         targets.push_back(reader().read<uint32_t>(nextOffsetFieldAt(offset)).value_or(0));
-        for (const uint32_t target : targets) {
-            if (mayHoldTableAt(target) && !isOneOf(target, named)) {
-                named.push_back(target);
-            }
-        }
+        std::for_each(targets.begin(), targets.end(), name);
     }
     pieces.emplace_back(0, kHeaderSize);
     return joined(std::move(pieces));
