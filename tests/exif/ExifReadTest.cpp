@@ -142,6 +142,35 @@ TEST_P(ExifRead, KeepsOneEntryForEachPlaceThatWritingMoves) {
     }
 }
 
+// Writing gives them new places, and the thumbnail none of their bytes: they are only kept from edits in
+// place. Here IFD1 names as its thumbnail the whole segment behind the header, which is no JPEG.
+TEST_P(ExifRead, KeepsThePlaceNamingEntriesThatLieOverTheThumbnail) {
+    const uint32_t gps = b.addDirectory({orientation()});
+    const uint32_t interop = b.addDirectory({orientation()});
+    const uint32_t exif = b.addDirectory({b.longEntry(INTEROP_POINTER, interop)});
+    constexpr uint32_t kTwoEntryTable = entryOffset(0, 2) + kNextOffsetSize;
+    const uint32_t thumbnailSize = b.end() + 2 * kTwoEntryTable - kHeaderSize;
+    const uint32_t ifd1 = b.addDirectory(
+        {b.longEntry(THUMBNAIL_OFFSET, kHeaderSize), b.longEntry(THUMBNAIL_LENGTH, thumbnailSize)});
+    const uint32_t ifd0 =
+        b.addDirectory({b.longEntry(EXIF_POINTER, exif), b.longEntry(GPS_POINTER, gps)}, ifd1);
+    ASSERT_EQ(b.end(), kHeaderSize + thumbnailSize);
+    OpenedFile file(b.app1(ifd0));
+
+    const std::vector<std::vector<uint16_t>> expected{{EXIF_POINTER, GPS_POINTER},
+                                                      {THUMBNAIL_OFFSET, THUMBNAIL_LENGTH},
+                                                      {INTEROP_POINTER},
+                                                      {kOrientation},
+                                                      {kOrientation}};
+    for (int32_t ifd = IFD0; ifd < DIRECTORY_COUNT; ++ifd) {
+        EXPECT_EQ(file.tags(ifd), expected[ifd]) << ifd;
+    }
+    const OpenedFile written(file.exif.write());
+    for (int32_t ifd = IFD0; ifd < DIRECTORY_COUNT; ++ifd) {
+        EXPECT_EQ(written.tags(ifd), file.tags(ifd)) << ifd;
+    }
+}
+
 TEST_P(ExifRead, FollowsPointersOfOddTypes) {
     const uint32_t exif = b.addDirectory({orientation()});
     for (const auto& pointer :

@@ -21,6 +21,8 @@ constexpr size_t kMaxUnreadDirectories = 64;
 // that together hold more bytes than this many times the segment's are a hostile segment's.
 constexpr uint64_t kWalkPerByte = 2;
 
+constexpr const char* kTheThumbnail = "the thumbnail";
+
 std::string directoryName(Directory ifd) {
     return "directory " + std::to_string(ifd);
 }
@@ -101,8 +103,9 @@ void DirectoryReader::dropPlacesThatWritingLeavesBehind(Directory ifd) {
 // An edit in place writes where the value was read. A value that lies over the header, a directory's table or
 // the value of an entry that names a place would have it change where things lie, and one over the thumbnail
 // would change the thumbnail, so it keeps no place; a value inside its own entry lies in its place. An entry
-// that names a place, and has no sound one itself, is left out. A segment that names too many directories to
-// walk keeps every value from edits in place.
+// that names a place, and lies where the segment's structure does, is left out; one over the thumbnail is
+// kept, for writing gives it a new place and the thumbnail none of its bytes. A segment that names too many
+// directories to walk keeps every value from edits in place.
 void DirectoryReader::unplaceValuesOverTheStructure() {
     const std::vector<Part> structure = partsOfTheStructure();
     const std::optional<Pieces> unread = unreadTables();
@@ -112,24 +115,24 @@ void DirectoryReader::unplaceValuesOverTheStructure() {
         if (!wasRead(ifd)) {
             continue;
         }
-        std::vector<IFDEntry>& entries = m_ifds[ifd].entries;
         SkippedEntries skipped;
-        for (IFDEntry& entry : entries) {
-            if (!unread) {
-                entry.sourceValue = nullptr;
-            } else if (const char* over = whatItLiesOver(structure, *unread, thumbnail, entry, ifd)) {
-                const char* what = isLocationTag(entry.tag) ? "left out" : "not to be changed in place";
-                if (skipped.isFirst(std::string(what) + ": their values lie over " + over)) {
-                    QIM_LOGW("exif tag 0x%04x of directory %d %s: its value lies over %s", entry.tag, ifd,
-                             what, over);
-                }
+        std::erase_if(m_ifds[ifd].entries, [&](IFDEntry& entry) {
+            const char* over = unread ? whatItLiesOver(structure, *unread, thumbnail, entry, ifd) : nullptr;
+            if (!unread || over != nullptr) {
                 entry.sourceValue = nullptr;
             }
-        }
-        skipped.logOthers(directoryName(ifd));
-        std::erase_if(entries, [&](const IFDEntry& entry) {
-            return unread && isLocationTag(entry.tag) && entry.sourceValue == nullptr;
+            if (over == nullptr) {
+                return false;
+            }
+            const bool isLeftOut = isLocationTag(entry.tag) && over != kTheThumbnail;
+            const char* what = isLeftOut ? "left out" : "not to be changed in place";
+            if (skipped.isFirst(std::string(what) + ": their values lie over " + over)) {
+                QIM_LOGW("exif tag 0x%04x of directory %d %s: its value lies over %s", entry.tag, ifd, what,
+                         over);
+            }
+            return isLeftOut;
         });
+        skipped.logOthers(directoryName(ifd));
     }
 }
 
@@ -255,7 +258,7 @@ const char* DirectoryReader::whatItLiesOver(const std::vector<Part>& structure, 
     if (isOverAnother || overlaps(unread, value)) {
         return "the segment's header, a directory or another entry's place";
     }
-    return overlaps(thumbnail, value) ? "the thumbnail" : nullptr;
+    return overlaps(thumbnail, value) ? kTheThumbnail : nullptr;
 }
 
 size_t DirectoryReader::tableEnd(uint32_t offset) const {
