@@ -178,6 +178,34 @@ TEST_P(ExifEdit, DropsStripsBesideAJpegThumbnailThatTheyAreNot) {
     EXPECT_EQ(written.exif.ifds[IFD1].findEntry(STRIP_BYTE_COUNTS), nullptr);
 }
 
+// IFD1 names a thumbnail that is not held: its offset, however it was read, names nothing in the written
+// segment.
+TEST_P(ExifEdit, WritesNoOldPlaceOfAThumbnailThatIsNotHeld) {
+    constexpr uint32_t kPieceSize = 40;
+    constexpr int kManyDirectories = 70;
+    std::vector<Bytes> segments;
+    TiffBuilder alone(GetParam());
+    const uint32_t jpegAt = alone.add(cameraThumbnail());
+    segments.push_back(
+        alone.app1(alone.addDirectory({}, alone.addDirectory({alone.longEntry(THUMBNAIL_OFFSET, jpegAt)}))));
+    // Too many directories behind IFD1 to walk.
+    TiffBuilder chained(GetParam());
+    const uint32_t pieceAt = chained.add(Bytes(kPieceSize, 1));
+    uint32_t next = 0;
+    for (int ifd = 0; ifd < kManyDirectories; ++ifd) {
+        next = chained.addDirectory({chained.longEntry(kOrientation, kUpright)}, next);
+    }
+    const uint32_t ifd1 = chained.addDirectory(
+        {chained.longEntry(THUMBNAIL_OFFSET, pieceAt), chained.longEntry(THUMBNAIL_LENGTH, kPieceSize)},
+        next);
+    segments.push_back(chained.app1(chained.addDirectory({}, ifd1)));
+    for (const Bytes& app1 : segments) {
+        OpenedFile read(app1);
+        ASSERT_THAT(read.exif.thumbnail, IsEmpty());
+        EXPECT_THAT(OpenedFile(read.exif.write()).value<uint32_t>(IFD1, THUMBNAIL_OFFSET), ElementsAre(0));
+    }
+}
+
 TEST_P(ExifEdit, DropsStripsThatNameTheSameBytes) {
     TiffBuilder b(GetParam());
     const uint32_t strip = b.add(Bytes(1000));

@@ -1,5 +1,6 @@
 // ExifHelper: the thumbnail that IFD1 points to, either a JPEG or uncompressed strips.
 #include <numeric>
+#include <utility>
 
 #include "algo/utils/exifHelper.h"
 #include "common/Log.h"
@@ -74,12 +75,13 @@ void ExifHelper::locateThumbnail(size_t offset) {
     // Strips keep a JPEG's entries too where IFD1 has them, as it has when both name the same bytes.
     const IFDEntry* oldOffset = ifds[IFD1].findEntry(THUMBNAIL_OFFSET);
     const bool isJpeg = !thumbnail.empty() && (!isStrips || oldOffset != nullptr);
-    // Without a thumbnail, a place taken over from the old segment would name unrelated bytes of the new one.
-    const bool isStale = oldOffset != nullptr && oldOffset->sourceValue != nullptr &&
-                         ifds[IFD1].findEntry(THUMBNAIL_LENGTH) != nullptr;
-    if (isJpeg || isStale) {
-        writeNumber(IFD1, THUMBNAIL_OFFSET, offset);
-        writeNumber(IFD1, THUMBNAIL_LENGTH, thumbnail.size());
+    // Without a JPEG, what they say is where nothing lies: a place taken over from the old segment, read or
+    // added, would name unrelated bytes of the new one.
+    for (const auto& [tag, number] :
+         {std::pair{THUMBNAIL_OFFSET, offset}, std::pair{THUMBNAIL_LENGTH, thumbnail.size()}}) {
+        if (isJpeg || ifds[IFD1].findEntry(tag) != nullptr) {
+            writeNumber(IFD1, tag, isJpeg ? number : 0);
+        }
     }
     // Strips that the thumbnail does not hold would keep offsets into the old segment, which name unrelated
     // bytes of the new one.
