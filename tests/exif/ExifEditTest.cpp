@@ -393,5 +393,28 @@ TEST_P(ExifEdit, GivesAPlaceNamingEntryOutsideItsDirectoryItsNewPlace) {
     }
 }
 
+// A pointer outside its parent that names its own directory, or one above it, would have readers go round in
+// a circle: writing leaves it out.
+TEST_P(ExifEdit, DropsAPointerThatWouldLeadBack) {
+    struct Case {
+        Directory where;
+        LocationTag pointer;
+    };
+    for (const Case c : {Case{EXIF_IFD, EXIF_POINTER}, Case{INTEROP_IFD, INTEROP_POINTER},
+                         Case{GPS_IFD, GPS_POINTER}, Case{INTEROP_IFD, EXIF_POINTER}}) {
+        SCOPED_TRACE(testing::Message() << c.where << " " << c.pointer);
+        OpenedFile read(cameraSegment(GetParam()));
+        constexpr uint32_t kAnyPlace = kHeaderSize;
+        ASSERT_EQ(read.exif.writeExif(c.where, c.pointer, LONG, 1, &kAnyPlace), 0);
+        const LogCapture log(QIM_LOG_LEVEL_WARN);
+        const OpenedFile written(read.exif.write());
+        EXPECT_THAT(written.value<uint32_t>(c.where, c.pointer), IsEmpty());
+        EXPECT_TRUE(log.contains("dropped")) << log;
+        EXPECT_THAT(written.value<uint32_t>(EXIF_IFD, kExposureTime), ElementsAre(1, 250));
+        EXPECT_STREQ(written.value<char>(INTEROP_IFD, kInteropIndex).data(), "R98");
+        EXPECT_THAT(written.value<uint32_t>(GPS_IFD, kGpsAltitude), ElementsAre(1234, 10));
+    }
+}
+
 }  // namespace
 }  // namespace qim::test::fixture

@@ -31,6 +31,37 @@ Layout layOut(const std::vector<ImageFileDirectory>& ifds) {
     return layout;
 }
 
+// Whether a directory is `ancestor` or is reached from it by pointers.
+bool isReachedFrom(Directory ancestor, Directory ifd) {
+    while (ifd != ancestor) {
+        const auto pointer = std::find_if(kDirectoryPointers.begin(), kDirectoryPointers.end(),
+                                          [ifd](const DirectoryPointer& one) { return one.child == ifd; });
+        if (pointer == kDirectoryPointers.end()) {
+            return false;
+        }
+        ifd = pointer->parent;
+    }
+    return true;
+}
+
+// A pointer outside its parent, in its own directory or one below it, would have readers go round in a
+// circle.
+void dropPointersThatLeadBack(std::vector<ImageFileDirectory>& ifds) {
+    for (const DirectoryPointer& pointer : kDirectoryPointers) {
+        for (int32_t index = 0; index < DIRECTORY_COUNT; ++index) {
+            const auto ifd = static_cast<Directory>(index);
+            if (ifd != pointer.parent && isReachedFrom(pointer.child, ifd) &&
+                std::erase_if(ifds[ifd].entries,
+                              [&](const IFDEntry& entry) { return entry.tag == pointer.tag; }) > 0) {
+                QIM_LOGW(
+                    "exif tag 0x%04x of directory %d dropped: it would name its own directory or one above "
+                    "it",
+                    pointer.tag, ifd);
+            }
+        }
+    }
+}
+
 uint64_t sizeOfLargeValues(std::span<const ImageFileDirectory> ifds) {
     uint64_t total = 0;
     for (const ImageFileDirectory& directory : ifds) {
@@ -97,6 +128,7 @@ private:
 
 std::vector<uint8_t> ExifHelper::write() {
     growDirectories(DIRECTORY_COUNT);
+    dropPointersThatLeadBack(ifds);
     locateThumbnail(0);  // Its entries must be there before the directories are measured.
     const Layout layout = layOut(ifds);
     for (const DirectoryPointer& pointer : kDirectoryPointers) {
