@@ -254,6 +254,8 @@ bool ExifHelper::updateExifOnOriginalJpeg(ExifTag exifTag, uint16_t type, uint32
     const char* refusal = nullptr;
     if (entry == nullptr) {
         refusal = "the model has no such entry";
+    } else if (isLocationTag(exifTag.tag)) {
+        refusal = "its value says where something lies";
     } else if (entry->sourceValue == nullptr) {
         refusal = "its value has no place of its own in the bytes read";
     } else if (size > valueSize(entry->type, entry->count)) {

@@ -67,8 +67,8 @@ public:
     // Overwrites a value inside the JPEG that was read, which must still be there, with one that is no
     // larger. The type and count in the JPEG and the value in the model stay as they were. A value that the
     // segment places over its header, the table of any directory that it names, read or not, or another
-    // entry's place is refused, as one that was added is: the edit would change where things lie. So is one
-    // over the thumbnail that IFD1 names.
+    // entry's place is refused, as one that was added is: the edit would change where things lie. So is the
+    // value of an entry that names a place, and one over the thumbnail that IFD1 names.
     bool updateExifOnOriginalJpeg(ExifTag exifTag, uint16_t type, uint32_t count, const void* data);
 
     // The whole segment from its marker on, or nothing if its length field cannot say its size. Values move,

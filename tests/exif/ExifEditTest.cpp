@@ -269,6 +269,21 @@ void expectMakeKeptFromEdits(const Bytes& app1, uint32_t valueSize) {
     EXPECT_TRUE(log.contains("0x010f")) << log;
 }
 
+// An entry that names a place, edited in place, would move what it names for every reader.
+TEST_P(ExifEdit, RefusesToChangeAPlaceInPlace) {
+    const Bytes original = file.bytes;
+    const LogCapture log(QIM_LOG_LEVEL_ERROR);
+    for (const ExifTag tag :
+         {ExifTag{IFD0, EXIF_POINTER}, ExifTag{IFD0, GPS_POINTER}, ExifTag{EXIF_IFD, INTEROP_POINTER},
+          ExifTag{IFD1, THUMBNAIL_OFFSET}, ExifTag{IFD1, THUMBNAIL_LENGTH}}) {
+        SCOPED_TRACE(testing::Message() << tag.ifd << " " << tag.tag);
+        constexpr uint32_t kElsewhere = kHeaderSize;
+        EXPECT_FALSE(file.exif.updateExifOnOriginalJpeg(tag, LONG, 1, &kElsewhere));
+        EXPECT_TRUE(log.contains(QIM_LOG_LEVEL_ERROR, "not changed in place")) << log;
+    }
+    EXPECT_EQ(file.bytes, original);
+}
+
 // A value's place comes from the segment, and may be where its header or a directory lies.
 TEST_P(ExifEdit, RefusesToWriteOverTheHeaderOrADirectory) {
     constexpr uint32_t kExif = kHeaderSize;

@@ -160,7 +160,8 @@ ExifTag edit(ExifHelper& exif, FuzzedDataProvider& choices) {
     if (choices.ConsumeBool()) {
         QIM_CHECK(exif.writeExif(ifd, tag, type, count, value.data()) == 0);
     } else {
-        exif.updateExifOnOriginalJpeg({ifd, tag}, type, count, value.data());
+        const bool isChanged = exif.updateExifOnOriginalJpeg({ifd, tag}, type, count, value.data());
+        QIM_CHECK(!isChanged || !isLocationTag(tag));
     }
     return {ifd, tag};
 }
@@ -243,19 +244,23 @@ void run(Bytes file, FuzzedDataProvider& choices) {
         exif.bigEndian);
     const auto tagsRead = tagsOf(exif);
     bool isThumbnailKept = true;
-    bool isPlaceEdited = false;
     for (int edits = choices.ConsumeIntegralInRange(0, 7); edits > 0; --edits) {
         const ExifTag edited = edit(exif, choices);
         isThumbnailKept = leavesThumbnailAlone(edited) && isThumbnailKept;
-        isPlaceEdited = isLocationTag(edited.tag) || isPlaceEdited;
     }
     QIM_CHECK(std::equal(file.begin(), file.begin() + begin, original.begin()));
     QIM_CHECK(std::equal(file.begin() + end, file.end(), original.begin() + end));
-    // Edits in place change values alone, unless they move a directory.
+    // Edits in place change values alone, and none that says where something lies. The segment is read where
+    // it was found: in a hostile file, a length before it that leads to no marker is not believed, but may
+    // lead to one that an edit writes.
     ExifHelper reread;
-    reread.readFrom(file.data(), static_cast<int32_t>(file.size()));
-    QIM_CHECK(isPlaceEdited || tagsOf(reread) == tagsRead);
-    QIM_CHECK(isPlaceEdited || isSame(skeleton, original, file));
+    if (isExif) {
+        reread.init(std::span(file).subspan(begin));
+    } else {
+        reread.init();
+    }
+    QIM_CHECK(tagsOf(reread) == tagsRead);
+    QIM_CHECK(isSame(skeleton, original, file));
     checkWriting(exif, isThumbnailKept);
 }
 
