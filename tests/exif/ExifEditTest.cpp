@@ -1,4 +1,5 @@
 // Editing the model, writing it, and editing the original bytes.
+#include <functional>
 #include <map>
 
 #include "tests/exif/ExifModel.h"
@@ -337,6 +338,51 @@ TEST_P(ExifEdit, RefusesToWriteOverADirectoryThatOnlyOtherReadersFollow) {
     expectMakeKeptFromEdits(
         chained.app1(chained.addDirectory({chained.rawEntry(kMake, ASCII, kValueSize, ifd2)}, ifd1)),
         kValueSize);
+}
+
+// Other readers follow SubIFDs, and every element of a pointer, whose value may lie outside its entry, in a
+// directory that this reader leaves out or does not read.
+TEST_P(ExifEdit, RefusesToWriteOverWhatOnlyOtherReadersFollow) {
+    constexpr uint32_t kValueSize = 8;
+    const auto exposure = [](TiffBuilder& b, uint32_t denominator) {
+        return b.entry(kExposureTime, RATIONAL, b.numbers<uint32_t>({1, denominator}));
+    };
+    const auto make = [](TiffBuilder& b, uint32_t at) { return b.rawEntry(kMake, ASCII, kValueSize, at); };
+    const std::function<Bytes(TiffBuilder&)> segments[] = {
+        [&](TiffBuilder& b) {
+            const uint32_t sub = b.addDirectory({exposure(b, 30)});
+            return b.app1(b.addDirectory({b.longEntry(SUB_IFDS, sub), make(b, sub)}));
+        },
+        [&](TiffBuilder& b) {
+            const uint32_t first = b.addDirectory({exposure(b, 250)});
+            const uint32_t hidden = b.addDirectory({exposure(b, 30)});
+            const uint32_t array = b.add(b.numbers({first, hidden}));
+            return b.app1(b.addDirectory({b.longEntry(EXIF_POINTER, first),
+                                          b.rawEntry(EXIF_POINTER, LONG, 2, array), make(b, array)}));
+        },
+        [&](TiffBuilder& b) {
+            const uint32_t gps = b.addDirectory({exposure(b, 30)});
+            const uint32_t array = b.add(b.numbers({gps, gps}));
+            const uint32_t ifd2 = b.addDirectory({b.rawEntry(GPS_POINTER, LONG, 2, array)});
+            const uint32_t ifd1 = b.addDirectory({exposure(b, 250)}, ifd2);
+            return b.app1(b.addDirectory({make(b, array)}, ifd1));
+        },
+    };
+    for (size_t index = 0; index < std::size(segments); ++index) {
+        SCOPED_TRACE(index);
+        TiffBuilder b(GetParam());
+        expectMakeKeptFromEdits(segments[index](b), kValueSize);
+    }
+}
+
+// The directories that SubIFDs names are not written.
+TEST_P(ExifEdit, WritesNoSubIfds) {
+    TiffBuilder b(GetParam());
+    const uint32_t sub = b.addDirectory({b.entry(kOrientation, SHORT, b.numbers<uint16_t>({6}))});
+    OpenedFile read(b.app1(b.addDirectory({b.longEntry(SUB_IFDS, sub)})));
+    const LogCapture log(QIM_LOG_LEVEL_WARN);
+    EXPECT_THAT(OpenedFile(read.exif.write()).tags(IFD0), ElementsAre(EXIF_POINTER, GPS_POINTER));
+    EXPECT_TRUE(log.contains("0x014a of directory 0 dropped")) << log;
 }
 
 // A value written over the thumbnail that IFD1 names, a JPEG or strips, would change it.

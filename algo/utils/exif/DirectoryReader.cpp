@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -154,13 +155,16 @@ std::vector<DirectoryReader::Part> DirectoryReader::partsOfTheStructure() const 
     return parts;
 }
 
-// Other readers follow every pointer of a directory, a second one of a tag too, and the next offset of any
-// directory, IFD1's among them, to directories that this reader does not read; and then their pointers.
-// With the header, which no entry owns either. None if there are more than kMaxUnreadDirectories of them, or
+// Other readers follow every pointer of a directory, each of its elements, a second one of a tag too, and the
+// next offset of any directory, IFD1's among them, to directories that this reader does not read; and then
+// their pointers. With the values of those pointers that the model does not hold, and the header, which no
+// entry owns either. None if there are more than kMaxUnreadDirectories of them, or
 // if their tables hold more bytes than kWalkPerByte times the segment's.
 std::optional<DirectoryReader::Pieces> DirectoryReader::unreadTables() const {
     Pieces pieces;
     uint64_t bytesLeft = kWalkPerByte * m_tiff.size();
+    const std::vector<const uint8_t*> held = placesOfTheStructure();
+    size_t unread = 0;
     std::vector<uint32_t> named;
     // By offset, so that a hostile segment's thousands of pointers are each looked up at once.
     std::vector<bool> isNamed(m_tiff.size());
@@ -174,7 +178,7 @@ std::optional<DirectoryReader::Pieces> DirectoryReader::unreadTables() const {
     for (size_t index = 0; index < named.size(); ++index) {
         const uint32_t offset = named[index];
         if (!isOneOf(offset, m_offsets)) {
-            if (pieces.size() == kMaxUnreadDirectories) {
+            if (unread++ == kMaxUnreadDirectories) {
                 QIM_LOGW(
                     "exif segment names more than %zu directories that are not read: no value is to be "
                     "changed in place",
@@ -184,14 +188,22 @@ std::optional<DirectoryReader::Pieces> DirectoryReader::unreadTables() const {
             pieces.emplace_back(offset, tableEnd(offset));
         }
         const uint64_t tableSize = tableEnd(offset) - offset;
-        if (tableSize > bytesLeft) {
+        std::optional<ImageFileDirectory::Pointers> pointers;
+        if (tableSize <= bytesLeft) {
+            bytesLeft -= tableSize;
+            pointers = ImageFileDirectory::pointersAt(m_tiff, offset, m_bigEndian, bytesLeft);
+        }
+        if (!pointers) {
             QIM_LOGW("exif segment's directories overlap: no value is to be changed in place");
             return std::nullopt;
         }
-        bytesLeft -= tableSize;
-        std::vector<uint32_t> targets = ImageFileDirectory::pointersAt(m_tiff, offset, m_bigEndian);
-        targets.push_back(reader().read<uint32_t>(nextOffsetFieldAt(offset)).value_or(0));
-        std::for_each(targets.begin(), targets.end(), name);
+        std::for_each(pointers->targets.begin(), pointers->targets.end(), name);
+        name(reader().read<uint32_t>(nextOffsetFieldAt(offset)).value_or(0));
+        // The values of the entries that name places in the model are parts of the structure already.
+        std::copy_if(pointers->values.begin(), pointers->values.end(), std::back_inserter(pieces),
+                     [&](const auto& value) {
+                         return !std::binary_search(held.begin(), held.end(), m_tiff.data() + value.first);
+                     });
     }
     pieces.emplace_back(0, kHeaderSize);
     return joined(std::move(pieces));
@@ -259,6 +271,19 @@ const char* DirectoryReader::whatItLiesOver(const std::vector<Part>& structure, 
         return "the segment's header, a directory or another entry's place";
     }
     return overlaps(thumbnail, value) ? kTheThumbnail : nullptr;
+}
+
+std::vector<const uint8_t*> DirectoryReader::placesOfTheStructure() const {
+    std::vector<const uint8_t*> places;
+    for (int32_t ifd = 0; ifd < DIRECTORY_COUNT; ++ifd) {
+        for (const IFDEntry& entry : m_ifds[ifd].entries) {
+            if (isLocationTag(entry.tag)) {
+                places.push_back(entry.sourceValue);
+            }
+        }
+    }
+    std::sort(places.begin(), places.end());
+    return places;
 }
 
 size_t DirectoryReader::tableEnd(uint32_t offset) const {

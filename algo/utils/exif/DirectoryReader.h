@@ -58,6 +58,8 @@ private:
     size_t tableEnd(uint32_t offset) const;
 
     bool wasRead(Directory ifd) const { return m_offsets[ifd] != 0; }
+    // Where the values of the model's entries that name places lie, sorted.
+    std::vector<const uint8_t*> placesOfTheStructure() const;
     ByteReader reader() const { return ByteReader(m_tiff, byteOrder(m_bigEndian)); }
 
     std::span<uint8_t> m_tiff;

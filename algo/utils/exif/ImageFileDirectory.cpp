@@ -30,7 +30,7 @@ constexpr size_t kUsualEntryCount = 64;
 constexpr uint16_t kIfdType = 13;
 
 bool isDirectoryPointer(uint16_t tag) {
-    return isOneOf<uint16_t>(tag, {EXIF_POINTER, GPS_POINTER, INTEROP_POINTER});
+    return isOneOf<uint16_t>(tag, {EXIF_POINTER, GPS_POINTER, INTEROP_POINTER, SUB_IFDS});
 }
 
 uint16_t typeOf(uint16_t tag, uint16_t type) {
@@ -230,31 +230,43 @@ std::optional<uint32_t> ImageFileDirectory::numberOf(const IFDEntry& entry, size
     return numberIn(entry.value, entry.type, index, bigEndian);
 }
 
-std::vector<uint32_t> ImageFileDirectory::pointersAt(std::span<const uint8_t> tiff, uint32_t offset,
-                                                     bool isBigEndian) {
+std::optional<ImageFileDirectory::Pointers> ImageFileDirectory::pointersAt(std::span<const uint8_t> tiff,
+                                                                           uint32_t offset, bool isBigEndian,
+                                                                           uint64_t& bytesLeft) {
     const ByteReader reader(tiff, byteOrder(isBigEndian));
     const uint16_t count = reader.read<uint16_t>(offset).value_or(0);
-    std::vector<uint32_t> targets;
+    Pointers pointers;
     for (size_t index = 0; index < count && reader.holds(entryOffset(offset, index), kEntrySize); ++index) {
         const size_t entry = entryOffset(offset, index);
         const uint16_t tag = reader.read<uint16_t>(entry).value_or(0);
-        const uint16_t type = typeOf(tag, reader.read<uint16_t>(entry + kTypeInEntry).value_or(0));
+        const uint16_t fieldType = reader.read<uint16_t>(entry + kTypeInEntry).value_or(0);
+        if (!isDirectoryPointer(tag) && fieldType != kIfdType) {
+            continue;
+        }
+        const uint16_t type = fieldType == kIfdType ? uint16_t{LONG} : fieldType;
         const uint64_t size = valueSize(type, reader.read<uint32_t>(entry + kCountInEntry).value_or(0));
-        const auto place =
-            isDirectoryPointer(tag) ? locateValue(reader, entry + kValueFieldInEntry, size) : std::nullopt;
+        const auto place = locateValue(reader, entry + kValueFieldInEntry, size);
         if (!place) {
             continue;
         }
-        // Only the first element is read.
-        std::array<uint8_t, sizeof(uint32_t)> first{};
-        const auto value = std::span(first).first(std::min<size_t>(size, first.size()));
-        std::copy_n(tiff.begin() + static_cast<std::ptrdiff_t>(*place), value.size(), value.begin());
-        if (isBigEndian) {
-            ByteAlignUtils::swapValue(value, type);
+        if (size > kValueFieldSize) {
+            if (size > bytesLeft) {
+                return std::nullopt;
+            }
+            bytesLeft -= size;
+            pointers.values.emplace_back(*place, *place + size);
         }
-        if (const auto target = numberIn(value, type, 0, isBigEndian)) {
-            targets.push_back(*target);
+        // In the segment's order, each element is the number that numberIn makes of it.
+        const ByteReader value(reader.slice(*place, size).value_or(std::span<const uint8_t>()),
+                               byteOrder(isBigEndian));
+        const bool isShort = isOneOf<uint16_t>(type, {SHORT, SSHORT});
+        const bool isLong = isOneOf<uint16_t>(type, {LONG, SLONG, BYTE, UNDEFINED});
+        for (size_t at = 0; isShort && value.holds(at, sizeof(uint16_t)); at += sizeof(uint16_t)) {
+            pointers.targets.push_back(value.read<uint16_t>(at).value_or(0));
+        }
+        for (size_t at = 0; isLong && value.holds(at, sizeof(uint32_t)); at += sizeof(uint32_t)) {
+            pointers.targets.push_back(value.read<uint32_t>(at).value_or(0));
         }
     }
-    return targets;
+    return pointers;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/Export.h"
@@ -74,9 +75,17 @@ public:
     // An element of one of this directory's entries as an offset or a length, if its type can hold one.
     std::optional<uint32_t> numberOf(const IFDEntry& entry, size_t index = 0) const;
 
-    // Where each directory pointer of the table at `offset` leads, as numberOf reads it, a second one of a
-    // tag too. Nothing is logged and no value is kept: it serves to find the directories that are not read.
-    static std::vector<uint32_t> pointersAt(std::span<const uint8_t> tiff, uint32_t offset, bool isBigEndian);
+    // The directory pointers of a table: where each element of each leads, as numberOf reads it, and where
+    // the values lie that do not fit into their entries, from the first byte to behind the last.
+    struct Pointers {
+        std::vector<uint32_t> targets;
+        std::vector<std::pair<size_t, size_t>> values;
+    };
+    // The pointers of the table at `offset`, a second one of a tag too, and any entry of the type IFD.
+    // Nothing is logged and no value is kept: it serves to find the directories that are not read. The values
+    // read are taken from `bytesLeft`; none if they would take more.
+    static std::optional<Pointers> pointersAt(std::span<const uint8_t> tiff, uint32_t offset,
+                                              bool isBigEndian, uint64_t& bytesLeft);
 
     std::vector<IFDEntry> entries;  // As read or added, never sorted.
     bool bigEndian;                 // The byte order of the segment that they were read from.

@@ -35,6 +35,7 @@ enum Directory : int32_t { IFD0, IFD1, EXIF_IFD, INTEROP_IFD, GPS_IFD, DIRECTORY
 enum LocationTag : uint16_t {
     STRIP_OFFSETS = 0x0111,
     STRIP_BYTE_COUNTS = 0x0117,
+    SUB_IFDS = 0x014A,  // Directories of other images, which writing does not keep.
     THUMBNAIL_OFFSET = 0x0201,
     THUMBNAIL_LENGTH = 0x0202,
     EXIF_POINTER = 0x8769,
@@ -44,8 +45,8 @@ enum LocationTag : uint16_t {
 
 // A tag whose value says where something lies, so that writing gives it a new value.
 constexpr bool isLocationTag(uint16_t tag) {
-    return isOneOf(tag, {STRIP_OFFSETS, STRIP_BYTE_COUNTS, THUMBNAIL_OFFSET, THUMBNAIL_LENGTH, EXIF_POINTER,
-                         GPS_POINTER, INTEROP_POINTER});
+    return isOneOf(tag, {STRIP_OFFSETS, STRIP_BYTE_COUNTS, SUB_IFDS, THUMBNAIL_OFFSET, THUMBNAIL_LENGTH,
+                         EXIF_POINTER, GPS_POINTER, INTEROP_POINTER});
 }
 
 struct DirectoryPointer {

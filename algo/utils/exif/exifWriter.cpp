@@ -45,8 +45,15 @@ bool isReachedFrom(Directory ancestor, Directory ifd) {
 }
 
 // A pointer outside its parent, in its own directory or one below it, would have readers go round in a
-// circle.
-void dropPointersThatLeadBack(std::vector<ImageFileDirectory>& ifds) {
+// circle. The directories that SubIFDs name are not written, so that its offsets would name unrelated bytes.
+void dropPlacesThatWritingCannotGive(std::vector<ImageFileDirectory>& ifds) {
+    for (int32_t ifd = 0; ifd < DIRECTORY_COUNT; ++ifd) {
+        if (std::erase_if(ifds[ifd].entries, [](const IFDEntry& entry) { return entry.tag == SUB_IFDS; }) >
+            0) {
+            QIM_LOGW("exif tag 0x%04x of directory %d dropped: the directories that it names are not written",
+                     SUB_IFDS, ifd);
+        }
+    }
     for (const DirectoryPointer& pointer : kDirectoryPointers) {
         for (int32_t index = 0; index < DIRECTORY_COUNT; ++index) {
             const auto ifd = static_cast<Directory>(index);
@@ -128,7 +135,7 @@ private:
 
 std::vector<uint8_t> ExifHelper::write() {
     growDirectories(DIRECTORY_COUNT);
-    dropPointersThatLeadBack(ifds);
+    dropPlacesThatWritingCannotGive(ifds);
     locateThumbnail(0);  // Its entries must be there before the directories are measured.
     const Layout layout = layOut(ifds);
     for (const DirectoryPointer& pointer : kDirectoryPointers) {
