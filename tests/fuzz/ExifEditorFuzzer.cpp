@@ -1,5 +1,6 @@
 // Reads a file, edits it in the model and in place, writes the segment and reads that back.
 #include <algorithm>
+#include <unordered_set>
 
 #include "algo/utils/exifHelper.h"
 #include "common/OneOf.h"
@@ -103,13 +104,14 @@ std::vector<std::span<const uint8_t>> skeletonOf(std::span<const uint8_t> tiff, 
     constexpr uint16_t kIfdType = 13;
     const ByteReader reader(tiff, byteOrder(bigEndian));
     std::vector<uint32_t> named{reader.read<uint32_t>(kIfd0OffsetInHeader).value_or(0)};
+    std::unordered_set<uint32_t> isNamed(named.begin(), named.end());  // A hostile table names thousands.
     std::vector<std::span<const uint8_t>> parts;
     const auto take = [&](uint64_t offset, size_t size) {
         if (const auto part = reader.slice(offset, size)) {
             parts.push_back(*part);
         }
         const auto target = reader.read<uint32_t>(offset);
-        if (size == sizeof(uint32_t) && target && *target >= kHeaderSize && !isOneOf(*target, named)) {
+        if (size == sizeof(uint32_t) && target && *target >= kHeaderSize && isNamed.insert(*target).second) {
             named.push_back(*target);
         }
     };
@@ -125,7 +127,7 @@ std::vector<std::span<const uint8_t>> skeletonOf(std::span<const uint8_t> tiff, 
             const uint64_t at = entryOffset(offset, entry);
             take(at, kEntryWithoutValue);
             const bool isPointer = isOneOf<uint16_t>(reader.read<uint16_t>(at).value_or(0),
-                                                     {EXIF_POINTER, GPS_POINTER, INTEROP_POINTER});
+                                                     {EXIF_POINTER, GPS_POINTER, INTEROP_POINTER, SUB_IFDS});
             const bool isLong =
                 isOneOf<uint16_t>(reader.read<uint16_t>(at + kTypeInEntry).value_or(0), {LONG, kIfdType});
             if (isPointer && isLong && reader.read<uint32_t>(at + kCountInEntry) == 1) {
