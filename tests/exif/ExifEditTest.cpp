@@ -385,19 +385,27 @@ TEST_P(ExifEdit, WritesNoSubIfds) {
     EXPECT_TRUE(log.contains("0x014a of directory 0 dropped")) << log;
 }
 
-// A value written over the thumbnail that IFD1 names, a JPEG or strips, would change it.
+// A value written over the thumbnail that IFD1 names, a JPEG or strips, would change it; one over a preview
+// that IFD0 names would change that.
 TEST_P(ExifEdit, RefusesToWriteOverTheThumbnail) {
     const Bytes jpeg = cameraThumbnail();
     const auto size = static_cast<uint32_t>(jpeg.size());
-    for (const bool isStrips : {false, true}) {
-        SCOPED_TRACE(isStrips);
-        TiffBuilder b(GetParam());
-        const uint32_t offset = b.add(jpeg);
-        const uint32_t ifd1 =
-            b.addDirectory({b.longEntry(isStrips ? STRIP_OFFSETS : THUMBNAIL_OFFSET, offset),
-                            b.longEntry(isStrips ? STRIP_BYTE_COUNTS : THUMBNAIL_LENGTH, size)});
-        expectMakeKeptFromEdits(
-            b.app1(b.addDirectory({b.rawEntry(kMake, ASCII, size / 2, offset + size / 4)}, ifd1)), size / 2);
+    for (const Directory where : {IFD1, IFD0}) {
+        for (const bool isStrips : {false, true}) {
+            SCOPED_TRACE(testing::Message() << where << " " << isStrips);
+            TiffBuilder b(GetParam());
+            const uint32_t offset = b.add(jpeg);
+            std::vector<TiffBuilder::Entry> places{
+                b.longEntry(isStrips ? STRIP_OFFSETS : THUMBNAIL_OFFSET, offset),
+                b.longEntry(isStrips ? STRIP_BYTE_COUNTS : THUMBNAIL_LENGTH, size)};
+            const TiffBuilder::Entry make = b.rawEntry(kMake, ASCII, size / 2, offset + size / 4);
+            if (where == IFD0) {
+                places.push_back(make);
+                expectMakeKeptFromEdits(b.app1(b.addDirectory(places)), size / 2);
+            } else {
+                expectMakeKeptFromEdits(b.app1(b.addDirectory({make}, b.addDirectory(places))), size / 2);
+            }
+        }
     }
 }
 

@@ -209,24 +209,26 @@ std::optional<DirectoryReader::Pieces> DirectoryReader::unreadTables() const {
     return joined(std::move(pieces));
 }
 
-// The thumbnail that IFD1 names, whether a JPEG or strips. What does not fit into the segment is no reader's
-// thumbnail.
+// The thumbnail that IFD1 names, whether a JPEG or strips, and any preview or image that another directory
+// read names in the same way. What does not fit into the segment is no reader's thumbnail.
 DirectoryReader::Pieces DirectoryReader::thumbnailPieces() const {
     constexpr std::array<std::pair<LocationTag, LocationTag>, 2> kPlacesAndLengths{{
         {THUMBNAIL_OFFSET, THUMBNAIL_LENGTH},
         {STRIP_OFFSETS, STRIP_BYTE_COUNTS},
     }};
     Pieces pieces;
-    const ImageFileDirectory& ifd1 = m_ifds[IFD1];
-    for (const auto& [placeTag, lengthTag] : kPlacesAndLengths) {
-        const IFDEntry* places = wasRead(IFD1) ? ifd1.findEntry(placeTag) : nullptr;
-        const IFDEntry* lengths = wasRead(IFD1) ? ifd1.findEntry(lengthTag) : nullptr;
-        for (size_t index = 0; places && lengths && index < std::min(places->count, lengths->count);
-             ++index) {
-            const std::optional<uint32_t> begin = ifd1.numberOf(*places, index);
-            const std::optional<uint32_t> length = ifd1.numberOf(*lengths, index);
-            if (begin && length && reader().holds(*begin, *length)) {
-                pieces.emplace_back(*begin, *begin + *length);
+    for (int32_t index = 0; index < DIRECTORY_COUNT; ++index) {
+        const ImageFileDirectory& ifd = m_ifds[index];
+        const bool isRead = wasRead(static_cast<Directory>(index));
+        for (const auto& [placeTag, lengthTag] : kPlacesAndLengths) {
+            const IFDEntry* places = isRead ? ifd.findEntry(placeTag) : nullptr;
+            const IFDEntry* lengths = isRead ? ifd.findEntry(lengthTag) : nullptr;
+            for (size_t at = 0; places && lengths && at < std::min(places->count, lengths->count); ++at) {
+                const std::optional<uint32_t> begin = ifd.numberOf(*places, at);
+                const std::optional<uint32_t> length = ifd.numberOf(*lengths, at);
+                if (begin && length && reader().holds(*begin, *length)) {
+                    pieces.emplace_back(*begin, *begin + *length);
+                }
             }
         }
     }
