@@ -24,10 +24,6 @@ constexpr uint64_t kWalkPerByte = 2;
 
 constexpr const char* kTheThumbnail = "the thumbnail";
 
-std::string directoryName(Directory ifd) {
-    return "directory " + std::to_string(ifd);
-}
-
 }  // namespace
 
 DirectoryReader::DirectoryReader(std::span<uint8_t> tiff, bool bigEndian,
@@ -98,7 +94,7 @@ void DirectoryReader::dropPlacesThatWritingLeavesBehind(Directory ifd) {
         kept.push_back(entry.tag);
         return false;
     });
-    skipped.logOthers(directoryName(ifd));
+    skipped.logOthers("directory", ifd);
 }
 
 // An edit in place writes where the value was read. A value that lies over the header, a directory's table or
@@ -109,7 +105,7 @@ void DirectoryReader::dropPlacesThatWritingLeavesBehind(Directory ifd) {
 // directories to walk keeps every value from edits in place.
 void DirectoryReader::unplaceValuesOverTheStructure() {
     const std::vector<Part> structure = partsOfTheStructure();
-    const std::optional<Pieces> unread = unreadTables();
+    const std::optional<Pieces> unread = unreadTables(structure);
     const Pieces thumbnail = joined(thumbnailPieces());
     for (int32_t index = 0; index < DIRECTORY_COUNT; ++index) {
         const auto ifd = static_cast<Directory>(index);
@@ -133,7 +129,7 @@ void DirectoryReader::unplaceValuesOverTheStructure() {
             }
             return isLeftOut;
         });
-        skipped.logOthers(directoryName(ifd));
+        skipped.logOthers("directory", ifd);
     }
 }
 
@@ -160,10 +156,11 @@ std::vector<DirectoryReader::Part> DirectoryReader::partsOfTheStructure() const 
 // their pointers. With the values of those pointers that the model does not hold, and the header, which no
 // entry owns either. None if there are more than kMaxUnreadDirectories of them, or
 // if their tables hold more bytes than kWalkPerByte times the segment's.
-std::optional<DirectoryReader::Pieces> DirectoryReader::unreadTables() const {
+std::optional<DirectoryReader::Pieces> DirectoryReader::unreadTables(
+    const std::vector<Part>& structure) const {
     Pieces pieces;
     uint64_t bytesLeft = kWalkPerByte * m_tiff.size();
-    const std::vector<const uint8_t*> held = placesOfTheStructure();
+    ImageFileDirectory::Pointers pointers;
     size_t unread = 0;
     std::vector<uint32_t> named;
     // By offset, so that a hostile segment's thousands of pointers are each looked up at once.
@@ -188,23 +185,26 @@ std::optional<DirectoryReader::Pieces> DirectoryReader::unreadTables() const {
             pieces.emplace_back(offset, tableEnd(offset));
         }
         const uint64_t tableSize = tableEnd(offset) - offset;
-        std::optional<ImageFileDirectory::Pointers> pointers;
+        bool isWalked = false;
         if (tableSize <= bytesLeft) {
             bytesLeft -= tableSize;
-            pointers = ImageFileDirectory::pointersAt(m_tiff, offset, m_bigEndian, bytesLeft);
+            isWalked = ImageFileDirectory::pointersAt(m_tiff, offset, m_bigEndian, bytesLeft, pointers);
         }
-        if (!pointers) {
+        if (!isWalked) {
             QIM_LOGW("exif segment's directories overlap: no value is to be changed in place");
             return std::nullopt;
         }
-        std::for_each(pointers->targets.begin(), pointers->targets.end(), name);
+        std::for_each(pointers.targets.begin(), pointers.targets.end(), name);
+        pointers.targets.clear();
         name(reader().read<uint32_t>(nextOffsetFieldAt(offset)).value_or(0));
-        // The values of the entries that name places in the model are parts of the structure already.
-        std::copy_if(pointers->values.begin(), pointers->values.end(), std::back_inserter(pieces),
-                     [&](const auto& value) {
-                         return !std::binary_search(held.begin(), held.end(), m_tiff.data() + value.first);
-                     });
     }
+    // The values of the entries that name places in the model are parts of the structure already.
+    std::copy_if(pointers.values.begin(), pointers.values.end(), std::back_inserter(pieces),
+                 [&](const auto& value) {
+                     return std::none_of(structure.begin(), structure.end(), [&](const Part& part) {
+                         return part.value != nullptr && part.begin == value.first;
+                     });
+                 });
     pieces.emplace_back(0, kHeaderSize);
     return joined(std::move(pieces));
 }
@@ -273,19 +273,6 @@ const char* DirectoryReader::whatItLiesOver(const std::vector<Part>& structure, 
         return "the segment's header, a directory or another entry's place";
     }
     return overlaps(thumbnail, value) ? kTheThumbnail : nullptr;
-}
-
-std::vector<const uint8_t*> DirectoryReader::placesOfTheStructure() const {
-    std::vector<const uint8_t*> places;
-    for (int32_t ifd = 0; ifd < DIRECTORY_COUNT; ++ifd) {
-        for (const IFDEntry& entry : m_ifds[ifd].entries) {
-            if (isLocationTag(entry.tag)) {
-                places.push_back(entry.sourceValue);
-            }
-        }
-    }
-    std::sort(places.begin(), places.end());
-    return places;
 }
 
 size_t DirectoryReader::tableEnd(uint32_t offset) const {

@@ -46,7 +46,7 @@ private:
 
     void unplaceValuesOverTheStructure();
     std::vector<Part> partsOfTheStructure() const;
-    std::optional<Pieces> unreadTables() const;
+    std::optional<Pieces> unreadTables(const std::vector<Part>& structure) const;
     Pieces thumbnailPieces() const;
     static Pieces joined(Pieces pieces);
     static bool overlaps(const Pieces& pieces, std::pair<size_t, size_t> part);
@@ -58,8 +58,6 @@ private:
     size_t tableEnd(uint32_t offset) const;
 
     bool wasRead(Directory ifd) const { return m_offsets[ifd] != 0; }
-    // Where the values of the model's entries that name places lie, sorted.
-    std::vector<const uint8_t*> placesOfTheStructure() const;
     ByteReader reader() const { return ByteReader(m_tiff, byteOrder(m_bigEndian)); }
 
     std::span<uint8_t> m_tiff;

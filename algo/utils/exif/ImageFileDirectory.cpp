@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <string>
 #include <utility>
 
 #include "algo/utils/ByteReader.h"
@@ -163,7 +162,7 @@ void ImageFileDirectory::readEntries(std::span<uint8_t> tiff, uint32_t offset, A
         }
         readEntry(tiff, entryOffset(offset, index), allowance, skipped);
     }
-    skipped.logOthers("directory at " + std::to_string(offset));
+    skipped.logOthers("directory at", offset);
 }
 
 void ImageFileDirectory::readEntry(std::span<uint8_t> tiff, size_t offset, Allowance& allowance,
@@ -230,12 +229,10 @@ std::optional<uint32_t> ImageFileDirectory::numberOf(const IFDEntry& entry, size
     return numberIn(entry.value, entry.type, index, bigEndian);
 }
 
-std::optional<ImageFileDirectory::Pointers> ImageFileDirectory::pointersAt(std::span<const uint8_t> tiff,
-                                                                           uint32_t offset, bool isBigEndian,
-                                                                           uint64_t& bytesLeft) {
+bool ImageFileDirectory::pointersAt(std::span<const uint8_t> tiff, uint32_t offset, bool isBigEndian,
+                                    uint64_t& bytesLeft, Pointers& pointers) {
     const ByteReader reader(tiff, byteOrder(isBigEndian));
     const uint16_t count = reader.read<uint16_t>(offset).value_or(0);
-    Pointers pointers;
     for (size_t index = 0; index < count && reader.holds(entryOffset(offset, index), kEntrySize); ++index) {
         const size_t entry = entryOffset(offset, index);
         const uint16_t tag = reader.read<uint16_t>(entry).value_or(0);
@@ -251,7 +248,7 @@ std::optional<ImageFileDirectory::Pointers> ImageFileDirectory::pointersAt(std::
         }
         if (size > kValueFieldSize) {
             if (size > bytesLeft) {
-                return std::nullopt;
+                return false;
             }
             bytesLeft -= size;
             pointers.values.emplace_back(*place, *place + size);
@@ -268,5 +265,5 @@ std::optional<ImageFileDirectory::Pointers> ImageFileDirectory::pointersAt(std::
             pointers.targets.push_back(value.read<uint32_t>(at).value_or(0));
         }
     }
-    return pointers;
+    return true;
 }

@@ -81,11 +81,11 @@ public:
         std::vector<uint32_t> targets;
         std::vector<std::pair<size_t, size_t>> values;
     };
-    // The pointers of the table at `offset`, a second one of a tag too, and any entry of the type IFD.
+    // Adds the pointers of the table at `offset`, a second one of a tag too, and any entry of the type IFD.
     // Nothing is logged and no value is kept: it serves to find the directories that are not read. The values
-    // read are taken from `bytesLeft`; none if they would take more.
-    static std::optional<Pointers> pointersAt(std::span<const uint8_t> tiff, uint32_t offset,
-                                              bool isBigEndian, uint64_t& bytesLeft);
+    // read are taken from `bytesLeft`; false if they would take more.
+    static bool pointersAt(std::span<const uint8_t> tiff, uint32_t offset, bool isBigEndian,
+                           uint64_t& bytesLeft, Pointers& pointers);
 
     std::vector<IFDEntry> entries;  // As read or added, never sorted.
     bool bigEndian;                 // The byte order of the segment that they were read from.

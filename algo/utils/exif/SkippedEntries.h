@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,12 +27,12 @@ public:
         return true;
     }
 
-    // One line for each reason that more than one entry of the directory had.
-    void logOthers(std::string_view directory) const {
+    // One line for each reason that more than one entry of the directory had; `directory` says which, as in
+    // "directory 2" or "directory at 8".
+    void logOthers(const char* directory, uint32_t number) const {
         for (const auto& [reason, count] : m_counts) {
             if (count > 1) {
-                QIM_LOGW("exif %.*s: %zu more tags %s", static_cast<int>(directory.size()), directory.data(),
-                         count - 1, reason.c_str());
+                QIM_LOGW("exif %s %u: %zu more tags %s", directory, number, count - 1, reason.c_str());
             }
         }
     }
