@@ -115,4 +115,27 @@ Bytes stripSegment(ByteOrder order) {
     return b.app1(b.addDirectory({}, ifd1));
 }
 
+Bytes overlappingTablesSegment(ByteOrder order) {
+    constexpr uint16_t kUnknownTag = 0x7000;
+    constexpr size_t kEntries = 5300;
+    constexpr size_t kOverlappingTables = 70;
+    constexpr uint32_t kTablesCount = kEntries + 76;
+    constexpr uint32_t kStride = 11;
+    TiffBuilder b(order);
+    std::vector<TiffBuilder::Entry> entries;
+    for (uint32_t index = 0; index < kEntries; ++index) {
+        if (index >= 2 * kOverlappingTables) {
+            entries.push_back(b.longEntry(EXIF_POINTER, 1 + index * kStride));
+        } else if (index % 2 == 0) {
+            // The last two bytes of its value field are the entry count of the table that the next names.
+            const uint32_t field = order == ByteOrder::LittleEndian ? kTablesCount << 16 : kTablesCount;
+            entries.push_back(b.rawEntry(kUnknownTag, LONG, 1, field));
+        } else {
+            entries.push_back(b.longEntry(EXIF_POINTER, entryOffset(kHeaderSize, index) - kEntryCountSize));
+        }
+    }
+    const uint32_t ifd0 = b.addDirectory(entries);
+    return b.app1(ifd0);
+}
+
 }  // namespace qim::test::fixture

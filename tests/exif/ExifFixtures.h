@@ -78,5 +78,8 @@ Bytes cameraThumbnail();
 Bytes cameraSegment(ByteOrder order);
 // An uncompressed thumbnail of two pixels, "RGB" and "rgb", in two strips.
 Bytes stripSegment(ByteOrder order);
+// IFD0 with thousands of EXIF pointers, the first of which name tables that overlap, each of whose entry
+// count claims thousands of entries: a walk of tables without a bound reads the segment many times over.
+Bytes overlappingTablesSegment(ByteOrder order);
 
 }  // namespace qim::test::fixture

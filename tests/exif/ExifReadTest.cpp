@@ -1,5 +1,4 @@
 // What the model holds after reading sound and damaged segments.
-#include <chrono>
 #include <functional>
 
 #include "tests/exif/ExifModel.h"
@@ -233,52 +232,17 @@ TEST_P(ExifRead, ReadsEveryEntryOfTheFullestSegment) {
 
 // The fullest table, of pointers that name thousands of places, tens of them tables that overlap it: the most
 // that a segment can ask of the reader, and of its log.
-Bytes pointerFlood(ByteOrder order) {
-    constexpr size_t kEntries = 5300;
-    constexpr size_t kOverlappingTables = 70;
-    constexpr uint32_t kTablesCount = kEntries + 76;
-    constexpr uint32_t kStride = 11;
-    TiffBuilder b(order);
-    std::vector<TiffBuilder::Entry> entries;
-    for (uint32_t index = 0; index < kEntries; ++index) {
-        if (index >= 2 * kOverlappingTables) {
-            entries.push_back(b.longEntry(EXIF_POINTER, 1 + index * kStride));
-        } else if (index % 2 == 0) {
-            // The last two bytes of its value field are the entry count of the table that the next names.
-            const uint32_t field = order == ByteOrder::LittleEndian ? kTablesCount << 16 : kTablesCount;
-            entries.push_back(b.rawEntry(kSomeTag, LONG, 1, field));
-        } else {
-            entries.push_back(b.longEntry(EXIF_POINTER, entryOffset(kHeaderSize, index) - kEntryCountSize));
-        }
-    }
-    const uint32_t ifd0 = b.addDirectory(entries);
-    EXPECT_EQ(ifd0, kHeaderSize);
-    return b.app1(ifd0);
-}
-
-// The shortest of a few reads, which is the least disturbed by the machine.
-std::chrono::nanoseconds timeToRead(const Bytes& app1) {
-    constexpr int kReads = 3;
-    auto shortest = std::chrono::nanoseconds::max();
-    for (int read = 0; read < kReads; ++read) {
-        const auto start = std::chrono::steady_clock::now();
-        const OpenedFile file(app1);
-        shortest = std::min(shortest, std::chrono::steady_clock::now() - start);
-    }
-    return shortest;
-}
-
-TEST_P(ExifRead, TakesTimeInProportionToTheSegmentsSize) {
-    const Bytes hostile = pointerFlood(GetParam());
-    const Bytes sound = b.app1(b.addDirectory(std::vector<TiffBuilder::Entry>(5459, orientation())));
-    ASSERT_LE(hostile.size(), sound.size());
-    // Reading the hostile segment walks twice its bytes at most, and then gives up.
-    constexpr int kMostTimes = 20;
-    EXPECT_LT(timeToRead(hostile), kMostTimes * timeToRead(sound));
+// Tables that overlap could make the walk read the segment's bytes many times over: it gives up at twice
+// them. The editor's fuzzer, whose time limit a walk without that bound exceeds, has such a segment among its
+// seeds.
+TEST_P(ExifRead, GivesUpWalkingTablesThatOverlapOnceItHasReadTwiceTheSegment) {
+    const OpenedFile file(overlappingTablesSegment(GetParam()));
+    EXPECT_TRUE(log.contains("exif segment's directories overlap: no value is to be changed in place"))
+        << log;
 }
 
 TEST_P(ExifRead, LogsEachKindOfFaultOfADirectoryOnce) {
-    const OpenedFile file(pointerFlood(GetParam()));
+    const OpenedFile file(overlappingTablesSegment(GetParam()));
     constexpr size_t kMostLines = 16;
     EXPECT_LE(log.lines().size(), kMostLines) << log;
 }

@@ -97,9 +97,13 @@ void checkReadingAfterAnother(Bytes app1) {
 // Where the parts lie that say where things lie in each directory that the segment names, as other readers
 // follow them: by a pointer, a second one of a tag too, or by a next offset. They are the entry count, each
 // entry but a value that is not a pointer's, and the next offset. Pointers of other types than a LONG are not
-// followed, so that it may find less than the editor keeps from edits in place, never more.
+// followed, so that it may find less than the editor keeps from edits in place, never more. Tables that
+// overlap could name the segment's bytes many times over: it stops at twice them, as the editor does.
 std::vector<std::span<const uint8_t>> skeletonOf(std::span<const uint8_t> tiff, bool bigEndian) {
     constexpr size_t kMostDirectories = 256;
+    constexpr size_t kMostTimesTheSegment = 2;
+    const size_t mostWalked = kMostTimesTheSegment * tiff.size();
+    size_t walked = 0;
     constexpr size_t kEntryWithoutValue = kValueFieldInEntry;
     constexpr uint16_t kIfdType = 13;
     const ByteReader reader(tiff, byteOrder(bigEndian));
@@ -107,6 +111,7 @@ std::vector<std::span<const uint8_t>> skeletonOf(std::span<const uint8_t> tiff, 
     std::unordered_set<uint32_t> isNamed(named.begin(), named.end());  // A hostile table names thousands.
     std::vector<std::span<const uint8_t>> parts;
     const auto take = [&](uint64_t offset, size_t size) {
+        walked += size;
         if (const auto part = reader.slice(offset, size)) {
             parts.push_back(*part);
         }
@@ -115,14 +120,16 @@ std::vector<std::span<const uint8_t>> skeletonOf(std::span<const uint8_t> tiff, 
             named.push_back(*target);
         }
     };
-    for (size_t index = 0; index < named.size() && index < kMostDirectories; ++index) {
+    for (size_t index = 0; index < named.size() && index < kMostDirectories && walked <= mostWalked;
+         ++index) {
         const uint32_t offset = named[index];
         const auto count = reader.read<uint16_t>(offset);
         if (offset < kHeaderSize || !count) {
             continue;
         }
         take(offset, kEntryCountSize);
-        for (size_t entry = 0; entry < *count && reader.holds(entryOffset(offset, entry), kEntrySize);
+        for (size_t entry = 0;
+             entry < *count && reader.holds(entryOffset(offset, entry), kEntrySize) && walked <= mostWalked;
              ++entry) {
             const uint64_t at = entryOffset(offset, entry);
             take(at, kEntryWithoutValue);
@@ -214,6 +221,7 @@ std::vector<Bytes> seeds() {
                             b.entry(fixture::kMake, ASCII, fixture::text("Acme Optics"))},
                            ifd1);
         files.push_back(fixture::jpegWith({b.app1(ifd0)}));
+        files.push_back(fixture::jpegWith({fixture::overlappingTablesSegment(order)}));
     }
     return files;
 }
