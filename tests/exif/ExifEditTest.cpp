@@ -465,19 +465,34 @@ TEST_P(ExifEdit, GivesAPlaceNamingEntryOutsideItsDirectoryItsNewPlace) {
 // A pointer outside its parent that names its own directory, or one above it, would have readers go round in
 // a circle: writing leaves it out.
 TEST_P(ExifEdit, DropsAPointerThatWouldLeadBack) {
-    struct Case {
+    struct Stray {
         Directory where;
         LocationTag pointer;
     };
-    for (const Case c : {Case{EXIF_IFD, EXIF_POINTER}, Case{INTEROP_IFD, INTEROP_POINTER},
-                         Case{GPS_IFD, GPS_POINTER}, Case{INTEROP_IFD, EXIF_POINTER}}) {
-        SCOPED_TRACE(testing::Message() << c.where << " " << c.pointer);
+    // Alone, each would name its own directory or one above it; each pair, two directories that name each
+    // other.
+    const std::vector<std::vector<Stray>> cases{
+        {{EXIF_IFD, EXIF_POINTER}},
+        {{INTEROP_IFD, INTEROP_POINTER}},
+        {{GPS_IFD, GPS_POINTER}},
+        {{INTEROP_IFD, EXIF_POINTER}},
+        {{EXIF_IFD, GPS_POINTER}, {GPS_IFD, EXIF_POINTER}},
+        {{GPS_IFD, INTEROP_POINTER}, {INTEROP_IFD, GPS_POINTER}},
+    };
+    for (const std::vector<Stray>& strays : cases) {
+        SCOPED_TRACE(testing::Message() << strays.front().where << " " << strays.front().pointer << " and "
+                                        << strays.size() - 1 << " more");
         OpenedFile read(cameraSegment(GetParam()));
         constexpr uint32_t kAnyPlace = kHeaderSize;
-        ASSERT_EQ(read.exif.writeExif(c.where, c.pointer, LONG, 1, &kAnyPlace), 0);
+        for (const Stray& stray : strays) {
+            ASSERT_EQ(read.exif.writeExif(stray.where, stray.pointer, LONG, 1, &kAnyPlace), 0);
+        }
         const LogCapture log(QIM_LOG_LEVEL_WARN);
         const OpenedFile written(read.exif.write());
-        EXPECT_THAT(written.value<uint32_t>(c.where, c.pointer), IsEmpty());
+        const size_t kept = std::count_if(strays.begin(), strays.end(), [&](const Stray& stray) {
+            return !written.value<uint32_t>(stray.where, stray.pointer).empty();
+        });
+        EXPECT_EQ(kept, strays.size() - 1);
         EXPECT_TRUE(log.contains("dropped")) << log;
         EXPECT_THAT(written.value<uint32_t>(EXIF_IFD, kExposureTime), ElementsAre(1, 250));
         EXPECT_STREQ(written.value<char>(INTEROP_IFD, kInteropIndex).data(), "R98");

@@ -2,7 +2,9 @@
 // then the thumbnail, whether a JPEG or strips, then the values that do not fit into their entries, without
 // padding.
 #include <algorithm>
+#include <array>
 #include <utility>
+#include <vector>
 
 #include "algo/utils/exifHelper.h"
 #include "common/Log.h"
@@ -31,21 +33,48 @@ Layout layOut(const std::vector<ImageFileDirectory>& ifds) {
     return layout;
 }
 
-// Whether a directory is `ancestor` or is reached from it by pointers.
-bool isReachedFrom(Directory ancestor, Directory ifd) {
-    while (ifd != ancestor) {
-        const auto pointer = std::find_if(kDirectoryPointers.begin(), kDirectoryPointers.end(),
-                                          [ifd](const DirectoryPointer& one) { return one.child == ifd; });
-        if (pointer == kDirectoryPointers.end()) {
-            return false;
+// Which directories of the written segment name which: by the pointers where writing places them, by IFD0's
+// next offset, and by each pointer kept outside its parent.
+class DirectoryLinks {
+public:
+    DirectoryLinks() {
+        m_names[IFD0][IFD1] = true;
+        for (const DirectoryPointer& pointer : kDirectoryPointers) {
+            m_names[pointer.parent][pointer.child] = true;
         }
-        ifd = pointer->parent;
     }
-    return true;
-}
 
-// A pointer outside its parent, in its own directory or one below it, would have readers go round in a
-// circle. The directories that SubIFDs name are not written, so that its offsets would name unrelated bytes.
+    void add(Directory from, Directory to) { m_names[from][to] = true; }
+
+    // Whether a reader that starts at `from` comes to `to`, `from` itself included.
+    bool reaches(Directory from, Directory to) const {
+        std::array<bool, DIRECTORY_COUNT> seen{};
+        std::vector<Directory> next{from};
+        while (!next.empty()) {
+            const Directory at = next.back();
+            next.pop_back();
+            if (at == to) {
+                return true;
+            }
+            if (std::exchange(seen[at], true)) {
+                continue;
+            }
+            for (int32_t child = 0; child < DIRECTORY_COUNT; ++child) {
+                if (m_names[at][child]) {
+                    next.push_back(static_cast<Directory>(child));
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    std::array<std::array<bool, DIRECTORY_COUNT>, DIRECTORY_COUNT> m_names{};
+};
+
+// A pointer outside its parent that names a directory from which its own is reached, itself included, would
+// have readers go round in a circle, whether alone or with other such pointers. The directories that SubIFDs
+// name are not written, so that its offsets would name unrelated bytes.
 void dropPlacesThatWritingCannotGive(std::vector<ImageFileDirectory>& ifds) {
     for (int32_t ifd = 0; ifd < DIRECTORY_COUNT; ++ifd) {
         if (std::erase_if(ifds[ifd].entries, [](const IFDEntry& entry) { return entry.tag == SUB_IFDS; }) >
@@ -54,16 +83,19 @@ void dropPlacesThatWritingCannotGive(std::vector<ImageFileDirectory>& ifds) {
                      SUB_IFDS, ifd);
         }
     }
-    for (const DirectoryPointer& pointer : kDirectoryPointers) {
-        for (int32_t index = 0; index < DIRECTORY_COUNT; ++index) {
-            const auto ifd = static_cast<Directory>(index);
-            if (ifd != pointer.parent && isReachedFrom(pointer.child, ifd) &&
-                std::erase_if(ifds[ifd].entries,
-                              [&](const IFDEntry& entry) { return entry.tag == pointer.tag; }) > 0) {
-                QIM_LOGW(
-                    "exif tag 0x%04x of directory %d dropped: it would name its own directory or one above "
-                    "it",
-                    pointer.tag, ifd);
+    DirectoryLinks links;
+    for (int32_t index = 0; index < DIRECTORY_COUNT; ++index) {
+        const auto ifd = static_cast<Directory>(index);
+        for (const DirectoryPointer& pointer : kDirectoryPointers) {
+            if (ifd == pointer.parent || ifds[ifd].findEntry(pointer.tag) == nullptr) {
+                continue;
+            }
+            if (!links.reaches(pointer.child, ifd)) {
+                links.add(ifd, pointer.child);
+            } else if (std::erase_if(ifds[ifd].entries,
+                                     [&](const IFDEntry& entry) { return entry.tag == pointer.tag; }) > 0) {
+                QIM_LOGW("exif tag 0x%04x of directory %d dropped: it would lead back to its own directory",
+                         pointer.tag, ifd);
             }
         }
     }
