@@ -26,7 +26,9 @@ public:
     // Packs the inputs into the first output, and returns the size that it has written into that output's
     // blob trailer. The result is 0 when there was nothing to pack and when the pack failed; `*failed` tells
     // the two apart. After a failure the reason is logged and the trailer claims no size, unless those bytes
-    // lie in an input's memory: a failed pack writes nothing into an input, not even when the output is one.
+    // lie in an input's memory, where they stay as they were. A refusal writes nothing into an input; an
+    // output that is the main JPEG, which a pack may write once it has read it, may have been written before
+    // a later step failed, and its trailer then still claims the main JPEG's size.
     QIM_EXPORT int32_t processJpegPack(StreamBufferList inputs, StreamBufferList outputs,
                                        MetadataPtr settings, bool* failed);
 

@@ -54,7 +54,7 @@ std::span<const Packer> tdrPackers();
 const Packer* findPacker(int32_t type);
 
 // 0 when the request wants no pack. After a failure the output's trailer claims no size, unless it lies in an
-// input's memory: a failed pack writes nothing into an input.
+// input's memory, where it stays as it was: a refusal writes nothing into an input.
 PackedSize runPacker(const Packer& packer, PackJob& job);
 
 }  // namespace qim
