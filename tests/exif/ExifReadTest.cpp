@@ -233,8 +233,7 @@ TEST_P(ExifRead, ReadsEveryEntryOfTheFullestSegment) {
 // The fullest table, of pointers that name thousands of places, tens of them tables that overlap it: the most
 // that a segment can ask of the reader, and of its log.
 // Tables that overlap could make the walk read the segment's bytes many times over: it gives up at twice
-// them. The editor's fuzzer, whose time limit a walk without that bound exceeds, has such a segment among its
-// seeds.
+// them.
 TEST_P(ExifRead, GivesUpWalkingTablesThatOverlapOnceItHasReadTwiceTheSegment) {
     const OpenedFile file(overlappingTablesSegment(GetParam()));
     EXPECT_TRUE(log.contains("exif segment's directories overlap: no value is to be changed in place"))

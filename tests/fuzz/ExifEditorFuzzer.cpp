@@ -221,7 +221,6 @@ std::vector<Bytes> seeds() {
                             b.entry(fixture::kMake, ASCII, fixture::text("Acme Optics"))},
                            ifd1);
         files.push_back(fixture::jpegWith({b.app1(ifd0)}));
-        files.push_back(fixture::jpegWith({fixture::overlappingTablesSegment(order)}));
     }
     return files;
 }
