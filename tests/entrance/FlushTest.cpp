@@ -203,7 +203,10 @@ TEST_F(FlushTest, NeitherAnswersNorRefusesASurvivor) {
 
     // A flush holds no lock while it answers, so the framework's other threads go on meanwhile.
     std::jthread flush([&] { entrance(RTYP_NODE)->flush(-1); });
-    ASSERT_TRUE(answering.waitForArrivals());
+    if (!answering.waitForArrivals()) {
+        answering.open();  // Else the flush's end would wait for ever.
+        FAIL() << "the flush never answered request 2";
+    }
     EXPECT_FALSE(submit(RTYP_NODE, makeRequest(3)));
     EXPECT_TRUE(submit(RTYP_NODE, makeSurvivor(4)));
     answering.open();

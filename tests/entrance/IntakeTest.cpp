@@ -80,7 +80,10 @@ TEST_F(IntakeTest, RequestWhoseIdAFlushIsStillAnsweringIsRefused) {
     ASSERT_TRUE(submit(RTYP_NODE, makeRequest(2)));
 
     std::jthread flush([&] { entrance(RTYP_NODE)->flush(-1); });
-    ASSERT_TRUE(answering.waitForArrivals());
+    if (!answering.waitForArrivals()) {
+        answering.open();  // Else the flush's end would wait for ever.
+        FAIL() << "the flush never answered request 1";
+    }
     const LogCapture log(QIM_LOG_LEVEL_ERROR);
     const Request again = makeRequest(2);
     again->requestKind = IAlgoEntrance::AlgoRequestData::SURVIVES_FLUSH;
