@@ -174,6 +174,7 @@ std::optional<DirectoryReader::Pieces> DirectoryReader::unreadTables(
     std::for_each(m_offsets.begin(), m_offsets.end(), name);
     for (size_t index = 0; index < named.size(); ++index) {
         const uint32_t offset = named[index];
+        const size_t end = tableEnd(offset);
         if (!isOneOf(offset, m_offsets)) {
             if (unread++ == kMaxUnreadDirectories) {
                 QIM_LOGW(
@@ -182,9 +183,9 @@ std::optional<DirectoryReader::Pieces> DirectoryReader::unreadTables(
                     kMaxUnreadDirectories);
                 return std::nullopt;
             }
-            pieces.emplace_back(offset, tableEnd(offset));
+            pieces.emplace_back(offset, end);
         }
-        const uint64_t tableSize = tableEnd(offset) - offset;
+        const uint64_t tableSize = end - offset;
         bool isWalked = false;
         if (tableSize <= bytesLeft) {
             bytesLeft -= tableSize;
