@@ -73,8 +73,7 @@ bool PackTest::pack(const Images& inputs) {
 }
 
 bool PackTest::pack(int32_t type, const Images& inputs, const ImagePtr& output) {
-    setTag(appSettings, QIM_PARAMETER_PACK_TYPE, type);
-    return packWith(buffersOf(inputs), {bufferOf(output)});
+    return packViews(type, {inputs.begin(), inputs.end()}, output);
 }
 
 bool PackTest::packViews(int32_t type, const std::vector<ImagePtr>& inputs, const ImagePtr& output) {
